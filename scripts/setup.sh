@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Shared set-up for run.sh and test.sh: install the Debian packages the
+# project needs when any is missing, then configure and build one tree.
+#   scripts/setup.sh [build-dir] [extra cmake arguments...]
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  liballegro5-dev liballegro-image5-dev liballegro-ttf5-dev
+  liballegro-audio5-dev liballegro-acodec5-dev liballegro-dialog5-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb openbox xdotool python3 python3-xlib
+  curl ffmpeg
+  fonts-dotgothic16
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Marblo needs these Debian packages. Install them with:"
+    echo "  sudo apt-get install -y ${missing[*]}"
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+build=${1:-build}
+shift || true
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+fi
+cmake --build "$build"

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Set up what is missing, build Marblo twice (plain and with AddressSanitizer
+# and UndefinedBehaviorSanitizer) and run the whole suite under a private
+# virtual X display, with a fresh HOME so that no user's settings are touched.
+#   ./test.sh [ctest arguments...]     e.g. ./test.sh -R view
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+"$root/scripts/setup.sh" build
+"$root/scripts/setup.sh" build-asan -DMARBLO_SANITIZE=ON
+
+work=$(mktemp -d /tmp/marblo-test.XXXXXX)
+xvfb_pid=
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# -displayfd picks a free display number and reports it once the server is up.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -ardelay 60000 >/dev/null 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 1 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.05
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+mkdir -p "$work/home" "$work/config" "$work/data" "$work/runtime"
+chmod 700 "$work/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+jobs=$(nproc)
+echo "== sanitizer build =="
+ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" "$@"
+echo "== plain build =="
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs" "$@"
