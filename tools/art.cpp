@@ -343,10 +343,9 @@ void draw_logo(Canvas &cv) {
 
 // A white cartoon glove pointing up; the fingertip is at (92, 24).
 float hand_shape(Vec p, bool down) {
-  const float tip_y = down ? 30 : 24;
-  float d = sd_segment(p, Vec{92, tip_y + 9}, Vec{92, 100}, 9.5f);             // index finger
+  float d = sd_segment(p, Vec{92, 24 + 9.5f}, Vec{92, 100}, 9.5f);             // index finger
   d = std::min(d, sd_box(p, Vec{100, 122}, Vec{26, 30}, 16));                   // palm and fist
-  for (int i = 0; i < 3; ++i) d = std::min(d, sd_circle(p, Vec{108.0f + 0 * i, 98.0f + i * 15}, 10.5f));  // curled fingers
+  for (int i = 0; i < 3; ++i) d = std::min(d, sd_circle(p, Vec{108, 98.0f + i * 15}, 10.5f));  // curled fingers
   d = std::min(d, sd_segment(p, Vec{74, 122}, Vec{62, down ? 104.0f : 100.0f}, 9.0f));  // thumb
   d = std::min(d, sd_box(p, Vec{104, 164}, Vec{22, 14}, 8));                    // cuff
   return d;
@@ -363,8 +362,15 @@ void draw_hand(Canvas &cv, bool down) {
   for (int i = 0; i < 2; ++i)
     cv.fill(with_alpha(INK, 0.7f), [&](Vec p) { return sd_segment(p, Vec{100.0f, 105.5f + i * 15}, Vec{116.0f, 105.5f + i * 15}, 1.2f); });
   cv.fill(with_alpha(INK, 0.7f), [&](Vec p) { return sd_segment(p, Vec{84, 151}, Vec{124, 151}, 1.4f); });
-  if (down)
-    cv.fill(with_alpha(rgb8(255, 255, 255), 0.9f), [&](Vec p) { return std::fabs(sd_arc(p, Vec{92, 24}, 14, PI + 0.6f, 2 * PI - 0.6f, 1.6f)); });
+  // Pressing: the glove is shaded a little deeper and the touch sends out ripples.
+  if (down) {
+    cv.fill(with_alpha(rgb8(60, 90, 160), 0.18f), [&](Vec p) { return hand_shape(p, down); });
+    for (float r : {13.0f, 20.0f}) {
+      auto ripple = [r](Vec p) { return sd_arc(p, Vec{92, 24}, r, PI + 0.55f, 2 * PI - 0.55f, 1.5f); };
+      cv.fill(with_alpha(INK, 0.6f), [&](Vec p) { return ripple(p) - 0.9f; });
+      cv.fill(with_alpha(WHITE, r < 15 ? 1.0f : 0.7f), ripple);
+    }
+  }
 }
 
 }  // namespace
