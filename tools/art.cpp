@@ -388,9 +388,9 @@ const std::array<BallColor, 7> &ball_colors() {
   return colors;
 }
 
-const std::vector<ImageSpec> &images() {
-  static const std::vector<ImageSpec> specs = [] {
-    std::vector<ImageSpec> s;
+const std::vector<ImageRecipe> &images() {
+  static const std::vector<ImageRecipe> recipes = [] {
+    std::vector<ImageRecipe> s;
     for (size_t i = 0; i < 6; ++i) {
       const BallColor &b = ball_colors()[i];
       const Color base = rgb8(b.r, b.g, b.b);
@@ -412,21 +412,21 @@ const std::vector<ImageSpec> &images() {
     s.push_back({"logo.png", 460, 150, draw_logo});
     return s;
   }();
-  return specs;
+  return recipes;
 }
 
-const std::vector<ImageSpec> &hand_images() {
-  static const std::vector<ImageSpec> specs{
+const std::vector<ImageRecipe> &hand_images() {
+  static const std::vector<ImageRecipe> recipes{
       {"hand.png", 160, 200, [](Canvas &cv) { draw_hand(cv, false); }},
       {"hand_down.png", 160, 200, [](Canvas &cv) { draw_hand(cv, true); }},
   };
-  return specs;
+  return recipes;
 }
 
-Canvas render(const ImageSpec &spec, int multiplier) {
+Canvas render(const ImageRecipe &recipe, int multiplier) {
   // The game draws the background unscaled, so it has the same pixels in every set.
-  Canvas cv = spec.fixed_pixels ? Canvas::pixels(spec.width, spec.height, 1.0f) : Canvas(spec.width, spec.height, multiplier);
-  spec.draw(cv);
+  Canvas cv = recipe.fixed_pixels ? Canvas::pixels(recipe.width, recipe.height, 1.0f) : Canvas(recipe.width, recipe.height, multiplier);
+  recipe.draw(cv);
   return cv;
 }
 

@@ -11,7 +11,7 @@
 
 namespace art {
 
-struct ImageSpec {
+struct ImageRecipe {
   std::string file;
   int width, height;  // drawing units; pixels are these times the multiplier
   std::function<void(Canvas &)> draw;
@@ -26,9 +26,9 @@ struct BallColor {
 const std::array<BallColor, 7> &ball_colors();
 
 // Every image of a size set, and the two demo hands that exist only in 1x.
-const std::vector<ImageSpec> &images();
-const std::vector<ImageSpec> &hand_images();
+const std::vector<ImageRecipe> &images();
+const std::vector<ImageRecipe> &hand_images();
 
-Canvas render(const ImageSpec &spec, int multiplier);
+Canvas render(const ImageRecipe &recipe, int multiplier);
 
 }  // namespace art

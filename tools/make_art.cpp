@@ -37,11 +37,11 @@ int main(int argc, char **argv) {
     const std::filesystem::path folder = out / "graphics" / (std::to_string(m) + "x");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    std::vector<art::ImageSpec> todo = art::images();
+    std::vector<art::ImageRecipe> todo = art::images();
     if (m == 1) todo.insert(todo.end(), art::hand_images().begin(), art::hand_images().end());
-    for (const art::ImageSpec &spec : todo) {
-      const std::string path = (folder / spec.file).string();
-      if (!art::render(spec, m).save_png(path)) {
+    for (const art::ImageRecipe &recipe : todo) {
+      const std::string path = (folder / recipe.file).string();
+      if (!art::render(recipe, m).save_png(path)) {
         std::fprintf(stderr, "could not write %s\n", path.c_str());
         return 1;
       }

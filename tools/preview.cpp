@@ -25,10 +25,10 @@ art::Canvas load(const std::string &folder, const std::string &file) { return ar
 bool sprite_sheet(const std::string &data, int m, const std::string &out) {
   const std::string folder = data + "/graphics/" + std::to_string(m) + "x";
   std::vector<art::Canvas> sprites;
-  for (const art::ImageSpec &s : art::images())
+  for (const art::ImageRecipe &s : art::images())
     if (s.file != "bg.png" && s.file != "logo.png") sprites.push_back(load(folder, s.file));
   if (m == 1)
-    for (const art::ImageSpec &s : art::hand_images()) sprites.push_back(load(folder, s.file));
+    for (const art::ImageRecipe &s : art::hand_images()) sprites.push_back(load(folder, s.file));
   int width = 8, row = 0;
   for (const art::Canvas &c : sprites) {
     width += c.width() + 8;

@@ -23,6 +23,13 @@
 
 extern char **environ;
 
+// Allegro 5.2.8 keeps a module stream's DUMB file and decoder record when the
+// stream is destroyed, and one of its own threads at exit: nothing this test
+// can release. These apply to this test program only.
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:liballegro_acodec\nleak:libdumb\nleak:al_create_thread\n";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
