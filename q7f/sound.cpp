@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 #include "q7f/q7f.h"
@@ -62,6 +63,13 @@ void destroy_queue_instance() {
   if (!q7f_queue_sample_instance) return;
   al_destroy_sample_instance(q7f_queue_sample_instance);
   q7f_queue_sample_instance = nullptr;
+}
+
+// Forgets every waiting sample and silences the one playing.
+void empty_queue() {
+  std::fill(std::begin(q7f_sample_queue), std::end(q7f_sample_queue), nullptr);
+  q7f_queued_samples = 0;
+  destroy_queue_instance();
 }
 
 // Moves the queue forward by one entry.
@@ -154,10 +162,7 @@ bool q7f_queue_sample(ALLEGRO_SAMPLE *sample) {
 }
 
 void q7f_clear_sample_queue() {
-  if (!sound_installed()) return;
-  std::fill(std::begin(q7f_sample_queue), std::end(q7f_sample_queue), nullptr);
-  q7f_queued_samples = 0;
-  destroy_queue_instance();
+  if (sound_installed()) empty_queue();
 }
 
 void q7f_poll_sound_queue() {
@@ -190,7 +195,5 @@ void _q7f_clean_up_sound_data() {
     stream = nullptr;
   }
   _q7f_sample_stream_slot = 0;
-  destroy_queue_instance();
-  std::fill(std::begin(q7f_sample_queue), std::end(q7f_sample_queue), nullptr);
-  q7f_queued_samples = 0;
+  empty_queue();
 }
