@@ -17,6 +17,11 @@
 #include "support/audio.h"
 #include "support/framework.h"
 
+// Allegro's audio libraries are built without frame pointers, so only the
+// slow unwinder sees far enough to tell their own leaks (see lsan.supp) from
+// the project's. The plain build never calls this.
+extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace {
 
 using q7f_test::TempDir;
