@@ -21,7 +21,8 @@ namespace {
 
 const bool screen_ready = q7f_test::start_private_screen_with_window_manager();
 
-constexpr unsigned GAME_FLAGS = 24927;
+// The game's request without sound, which these tests do not need.
+constexpr unsigned GAME_FLAGS = 24927 & ~Q7F_USE_SOUND;
 
 class Display : public testing::Test {
  protected:

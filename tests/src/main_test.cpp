@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/framework.h"
 #include "support/x11.h"
@@ -24,6 +26,21 @@ const bool screen_ready = q7f_test::start_private_screen_with_window_manager();
 std::string program() {
   const char *folder = std::getenv("MARBLO_BINARY_DIR");
   return std::string(folder ? folder : ".") + "/marblo";
+}
+
+// The test's own environment, but under the sanitizers the program skips the
+// leak check at exit: its audio and OpenGL drivers leave records behind that
+// only a full stack walk, far too slow for a whole game, tells apart from
+// ours. The unit tests leak-check the same code.
+std::vector<char *> program_environment() {
+  static std::string no_leak_check = "ASAN_OPTIONS=detect_leaks=0";
+  std::vector<char *> variables;
+  for (char **variable = environ; *variable; ++variable) {
+    if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0) variables.push_back(*variable);
+  }
+  variables.push_back(no_leak_check.data());
+  variables.push_back(nullptr);
+  return variables;
 }
 
 // Waits for the process to end; -1 when it is still running after the time,
@@ -59,7 +76,7 @@ TEST(Program, TheCloseButtonEndsItAndTheSettingsAreWritten) {
   std::string path = program();
   char *argv[] = {path.data(), nullptr};
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
+  ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, program_environment().data()), 0);
   unsigned long window = wait_for_window("Marblo", std::chrono::seconds(20));
   ASSERT_NE(window, 0u);
   // A click that lands while the window is still settling may be lost, so

@@ -1,5 +1,10 @@
 // Gives every test process a private, empty HOME and XDG folders, so that no
 // test reads or writes a real user's settings, and removes them at exit.
+// Also keeps the software OpenGL driver loaded to the end, so that what it
+// leaves allocated is reported under its name and matched by lsan.supp
+// rather than as an anonymous module after it has been unloaded.
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -23,6 +28,10 @@ const bool home_ready = [] {
   setenv("XDG_DATA_HOME", (private_home + "/.local/share").c_str(), 1);
   std::atexit(remove_private_home);
   return true;
+}();
+
+const bool driver_pinned = [] {
+  return dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL) != nullptr;
 }();
 
 }  // namespace
