@@ -267,6 +267,8 @@ Q7F_BITMAP *q7f_load_bitmap(const char *fn, int flags, bool threaded) {
   }
   auto *request = new LoadRequest{slash_path(image), flags, &bp->bitmap, threaded};
   bp->bitmap = static_cast<ALLEGRO_BITMAP *>(q7f_load_object(bp->loader, load_actual_bitmap, nullptr, request, threaded));
+  // A direct load has freed its request already.
+  if (!threaded) bp->loader->data = nullptr;
   // A worker that could not start made the load a direct one.
   if (threaded && !q7f_object_loading(bp->loader) && !q7f_update_bitmap(bp)) bp->bitmap = nullptr;
   if (!bp->bitmap) {
