@@ -1,8 +1,9 @@
-// The marblo program as a player starts it: it opens its window on a screen
-// with a window manager, and the window's close button ends it cleanly with
-// the settings written.
+// The marblo program as a player starts it, on a screen with a window
+// manager: its window sizes, the close button, screenshots and the user data
+// written at the first start.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,13 +21,17 @@
 
 extern char **environ;
 
+namespace fs = std::filesystem;
+
 namespace {
 
 const bool screen_ready = q7f_test::start_private_screen_with_window_manager();
 
-std::string program() {
+using Clock = std::chrono::steady_clock;
+
+std::string binary_dir() {
   const char *folder = std::getenv("MARBLO_BINARY_DIR");
-  return std::string(folder ? folder : ".") + "/marblo";
+  return folder ? folder : ".";
 }
 
 // The test's own environment, but under the sanitizers the program skips the
@@ -43,54 +49,162 @@ std::vector<char *> program_environment() {
   return variables;
 }
 
-// Waits for the process to end; -1 when it is still running after the time,
-// and then it is killed if asked.
-int wait_for_exit(pid_t pid, std::chrono::seconds limit, bool kill_late) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (kill_late) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  return -1;
+bool run_command(std::vector<std::string> words) {
+  std::vector<char *> argv;
+  for (std::string &word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-unsigned long wait_for_window(const std::string &title, std::chrono::seconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (unsigned long window = q7f_test::find_window(title)) return window;
+// The game running in its own process until it ends or the test does.
+class Game {
+ public:
+  explicit Game(std::vector<std::string> arguments) {
+    std::string path = binary_dir() + "/marblo";
+    std::vector<char *> argv{path.data()};
+    for (std::string &argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), program_environment().data()) != 0) pid_ = 0;
+  }
+  ~Game() {
+    if (pid_ > 0 && exit_status(std::chrono::seconds(0)) < 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Game(const Game &) = delete;
+  Game &operator=(const Game &) = delete;
+
+  // The game's window once it is shown, 0 when it never is.
+  unsigned long window() {
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (pid_ > 0 && Clock::now() < deadline) {
+      if (unsigned long window = q7f_test::find_window("Marblo")) return window;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+  }
+
+  // The exit status, or -1 while the game still runs after the time.
+  int exit_status(std::chrono::seconds limit) {
+    auto deadline = Clock::now() + limit;
+    do {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < deadline);
+    return -1;
+  }
+
+  // Clicks the close button until the game ends, as a player would when a
+  // click lands while the window is still settling.
+  int close() {
+    unsigned long shown = window();
+    for (int i = 0; i < 10 && shown; i++) {
+      q7f_test::close_window(shown);
+      if (int status = exit_status(std::chrono::seconds(2)); status >= 0) return status;
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// The size of the game's window once the window manager has settled it.
+bool window_size(unsigned long window, int *width, int *height) {
+  Display *display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XWindowAttributes attributes;
+  bool found = false;
+  for (int i = 0; i < 40; i++) {
+    found = XGetWindowAttributes(display, window, &attributes);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return 0;
+  XCloseDisplay(display);
+  *width = attributes.width;
+  *height = attributes.height;
+  return found;
 }
 
-TEST(Program, TheCloseButtonEndsItAndTheSettingsAreWritten) {
-  ASSERT_TRUE(screen_ready);
-  std::string settings = q7f_test::settings_file();
-  std::remove(settings.c_str());
-
-  std::string path = program();
-  char *argv[] = {path.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, program_environment().data()), 0);
-  unsigned long window = wait_for_window("Marblo", std::chrono::seconds(20));
-  ASSERT_NE(window, 0u);
-  // A click that lands while the window is still settling may be lost, so
-  // click again, as a player would.
-  int status = -1;
-  for (int i = 0; i < 10 && status < 0; i++) {
-    ASSERT_TRUE(q7f_test::close_window(window));
-    status = wait_for_exit(pid, std::chrono::seconds(2), i == 9);
+class Program : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(screen_ready);
+    settings_ = q7f_test::settings_file();
+    std::string data = settings_;
+    data.replace(data.find("config/settings.ini"), std::strlen("config/settings.ini"), "data/user_data.ini");
+    user_data_ = data;
+    fs::remove(settings_);
+    fs::remove(user_data_);
   }
-  EXPECT_EQ(status, 0);
+  std::string settings_, user_data_;
+};
 
-  std::string text = q7f_test::read_file(settings);
+TEST_F(Program, TheCloseButtonEndsItAndTheSettingsAreWritten) {
+  Game game({});
+  EXPECT_EQ(game.close(), 0);
+  std::string text = q7f_test::read_file(settings_);
   EXPECT_NE(text.find("window_pos_x"), std::string::npos) << text;
   EXPECT_NE(text.find("window_pos_y"), std::string::npos) << text;
+}
+
+TEST_F(Program, TheFirstStartWritesTheLeaderboardAddresses) {
+  Game game({});
+  EXPECT_EQ(game.close(), 0);
+  std::string text = q7f_test::read_file(user_data_);
+  for (const char *key : {"leaderboard_get_user_key_url", "leaderboard_set_user_name_url", "leaderboard_submit_url",
+                          "leaderboard_retrieve_url"}) {
+    EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+  }
+}
+
+TEST_F(Program, AWindowedStartSizesTheWindowToTheMonitor) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int width, height;
+  };
+  const Case cases[] = {{{}, 945, 910}, {{"--mobile"}, 540, 960}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.height);
+    ASSERT_TRUE(q7f_test::write_file(settings_, "[Q7F]\nforce_window=true\n"));
+    Game game(c.arguments);
+    unsigned long window = game.window();
+    ASSERT_NE(window, 0u);
+    int width = 0, height = 0;
+    ASSERT_TRUE(window_size(window, &width, &height));
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    EXPECT_EQ(game.close(), 0);
+  }
+}
+
+TEST_F(Program, PrintScreenSavesNumberedScreenshots) {
+  // The game changes into the folder that holds its data.
+  fs::path folder = binary_dir();
+  fs::remove(folder / "screen_0.png");
+  fs::remove(folder / "screen_1.png");
+  Game game({});
+  unsigned long window = game.window();
+  ASSERT_NE(window, 0u);
+  std::string id = std::to_string(window);
+  for (int shot = 0; shot < 2; shot++) {
+    ASSERT_TRUE(run_command({"xdotool", "windowfocus", "--sync", id}));
+    ASSERT_TRUE(run_command({"xdotool", "key", "--window", id, "Print"}));
+    fs::path file = folder / ("screen_" + std::to_string(shot) + ".png");
+    for (int i = 0; i < 100 && !fs::exists(file); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(fs::exists(file)) << file;
+  }
+  EXPECT_EQ(game.close(), 0);
+  fs::remove(folder / "screen_0.png");
+  fs::remove(folder / "screen_1.png");
 }
 
 }  // namespace

@@ -1,0 +1,383 @@
+// The game's assets and stored choices. Depends on the framework's bitmaps,
+// atlases, fonts, text, resource manager and configuration files, and on the
+// score encoding for the stored best scores.
+#include "src/assets.h"
+
+#include <allegro5/allegro_audio.h>
+#include <allegro5/allegro_primitives.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <strings.h>
+
+#include "q7f/q7f.h"
+#include "q7f/resource.h"
+#include "q7f/steam.h"
+#include "q7f/text.h"
+#include "src/leaderboard.h"
+#include "src/main.h"
+#include "src/text.h"
+
+// ---------------------------------------------------------------- constants
+
+namespace {
+
+struct ImageSlot {
+  int index;
+  const char *file;
+  int flags;
+};
+
+constexpr int PADDED = 15;
+
+// In loading order.
+constexpr ImageSlot IMAGES[] = {
+    {0, "ball_red.png", PADDED},     {1, "ball_green.png", PADDED},   {2, "ball_blue.png", PADDED},
+    {3, "ball_purple.png", PADDED},  {4, "ball_yellow.png", PADDED},  {5, "ball_orange.png", PADDED},
+    {6, "ball_black.png", PADDED},   {8, "ball_eyes.png", PADDED},    {9, "combo.png", PADDED},
+    {10, "particle.png", PADDED},    {17, "emo_bg.png", PADDED},      {18, "emo_fg.png", PADDED},
+    {19, "emo_normal.png", PADDED},  {20, "emo_blink.png", PADDED},   {21, "emo_woah.png", PADDED},
+    {22, "emo_dead.png", PADDED},    {23, "target.png", PADDED},      {24, "cursor.png", PADDED},
+    {25, "bg.png", 0},               {16, "logo.png", 0},
+};
+
+struct FontSlot {
+  int index;
+  int size;
+};
+
+// Slot 0 first: the load screen writes with it.
+constexpr FontSlot FONTS[] = {{MRB_FONT_NORMAL, 16}, {MRB_FONT_MEDIUM, 14}, {MRB_FONT_SMALL, 8}, {MRB_FONT_LARGE, 32}};
+
+constexpr const char *SOUNDS[] = {
+    "data/sounds/sfx0005.wav", "data/sounds/sfx0000.wav", "data/sounds/sfx0001.wav",
+    "data/sounds/sfx0004.wav", "data/sounds/score_up.wav", "data/sounds/sfx0008.wav",
+};
+
+constexpr const char *TEXT_SHAPES[MRB_TEXT_SHAPES] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "1-Up"};
+
+constexpr int ATLAS_SIZE = 512;
+constexpr int ATLAS_SLOTS = 24;
+constexpr int SCRATCH_SIZE = 512;
+constexpr int SHAPE_BITMAP_SIZE = 512;
+constexpr int SHAPE_FONT_SIZE = 16;
+constexpr int SHAPE_ALPHA_THRESHOLD = 192;
+constexpr ALLEGRO_COLOR LOAD_SCREEN_COLOR = {47 / 255.0f, 151 / 255.0f, 218 / 255.0f, 1};
+constexpr float DEFAULT_DEAD_ZONE = 0.15f;
+constexpr const char *DEFAULT_USER_NAME = "Anonymous";
+
+constexpr const char *GAME_DATA = "Game Data";
+
+struct ServerAddress {
+  const char *key;
+  const char *path;
+  char (APP_INSTANCE::*field)[MRB_URL_SIZE];
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- internal functions
+
+namespace {
+
+void font_file(char *buffer, size_t size, int multiplier) { std::snprintf(buffer, size, MRB_FONT_PATTERN, multiplier); }
+
+bool load_fonts(APP_INSTANCE *app, int multiplier) {
+  char path[256];
+  font_file(path, sizeof path, multiplier);
+  for (const FontSlot &slot : FONTS) {
+    Q7F_FONT *font = q7f_load_font(path, Q7F_FONT_TYPE_AUTO, slot.size, 0, false);
+    app->font[slot.index] = font;
+    if (!font || !font->data) {
+      std::printf("Failed to load font %d!\n", slot.index);
+      return false;
+    }
+    if (slot.index == MRB_FONT_NORMAL) _mrb_show_load_screen(font, LOAD_SCREEN_COLOR, "Loading resources...");
+  }
+  return true;
+}
+
+bool load_images(APP_INSTANCE *app, int multiplier) {
+  for (const ImageSlot &image : IMAGES) {
+    if (!mrb_load_bitmap(app, image.index, image.file, multiplier, image.flags)) {
+      std::printf("Failed to load image %d (%s)!\n", image.index, image.file);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The scratch bitmap is redrawn every frame, so it is not kept over a loss
+// of the display.
+bool create_scratch_bitmap(APP_INSTANCE *app) {
+  ALLEGRO_STATE state;
+  al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+  al_set_new_bitmap_flags(ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR | ALLEGRO_NO_PRESERVE_TEXTURE);
+  app->bitmap[MRB_IMAGE_SCRATCH] = q7f_create_bitmap(SCRATCH_SIZE, SCRATCH_SIZE, SCRATCH_SIZE, SCRATCH_SIZE, 0);
+  al_restore_state(&state);
+  if (app->bitmap[MRB_IMAGE_SCRATCH]) return true;
+  std::printf("Failed to create effects scratch bitmap!\n");
+  return false;
+}
+
+bool build_atlas(APP_INSTANCE *app, int multiplier) {
+  app->atlas = q7f_create_atlas(ATLAS_SIZE * multiplier, ATLAS_SIZE * multiplier);
+  if (!app->atlas) return false;
+  for (int i = 0; i < ATLAS_SLOTS; i++) {
+    if (app->bitmap[i] && app->bitmap[i]->bitmap) q7f_add_bitmap_to_atlas(app->atlas, &app->bitmap[i]->bitmap, 0);
+  }
+  return true;
+}
+
+bool load_sounds(APP_INSTANCE *app) {
+  for (int i = 0; i < static_cast<int>(std::size(SOUNDS)); i++) {
+    app->sample[i] = al_load_sample(SOUNDS[i]);
+    if (!app->sample[i]) {
+      std::printf("Failed to load sound %d!\n", i);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reads the pixels of one rendered text into its point list.
+void collect_shape(MRB_TEXT_SHAPE *shape, ALLEGRO_BITMAP *bitmap, int width, int height) {
+  shape->count = 0;
+  ALLEGRO_LOCKED_REGION *region = al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ABGR_8888, ALLEGRO_LOCK_READONLY);
+  if (!region) return;
+  width = std::min(width, al_get_bitmap_width(bitmap));
+  height = std::min(height, al_get_bitmap_height(bitmap));
+  for (int x = 0; x < width; x++) {
+    for (int y = 0; y < height; y++) {
+      const auto *row = static_cast<const unsigned char *>(region->data) + y * region->pitch;
+      if (row[x * 4 + 3] > SHAPE_ALPHA_THRESHOLD && shape->count < MRB_TEXT_SHAPE_POINTS) {
+        shape->x[shape->count] = x;
+        shape->y[shape->count] = y;
+        shape->count++;
+      }
+    }
+  }
+  al_unlock_bitmap(bitmap);
+}
+
+bool setting_is_true(const ALLEGRO_CONFIG *config, const char *section, const char *key) {
+  const char *value = al_get_config_value(config, section, key);
+  return value && strcasecmp(value, "true") == 0;
+}
+
+void copy_text(char *buffer, size_t size, const char *text) { std::snprintf(buffer, size, "%s", text); }
+
+void read_high_scores(APP_INSTANCE *app) {
+  struct Key {
+    const char *name;
+    int mode;
+  };
+  constexpr Key keys[] = {{"High Score", MRB_MODE_NORMAL}, {"High Score Easy", MRB_MODE_EASY}};
+  for (const Key &key : keys) {
+    const char *value = al_get_config_value(q7f_user_data, GAME_DATA, key.name);
+    app->game.high_score[key.mode] =
+        value ? static_cast<unsigned>(mrb_leaderboard_unobfuscate_score(static_cast<unsigned>(std::atoi(value)))) : 0;
+  }
+}
+
+void read_user_name(APP_INSTANCE *app) {
+  const char *key = al_get_config_value(q7f_user_data, GAME_DATA, "User Key");
+  copy_text(app->user_key, sizeof app->user_key, key ? key : "");
+  const char *name = al_get_config_value(q7f_user_data, GAME_DATA, "User Name");
+  copy_text(app->user_name, sizeof app->user_name, name ? name : DEFAULT_USER_NAME);
+
+  if (char *store_name = q7f_get_steam_user_display_name()) {
+    al_set_config_value(q7f_user_data, GAME_DATA, "Steam User Display Name", store_name);
+    copy_text(app->user_name, sizeof app->user_name, store_name);
+    std::free(store_name);
+  } else if (const char *saved = al_get_config_value(q7f_user_data, GAME_DATA, "Steam User Display Name")) {
+    copy_text(app->user_name, sizeof app->user_name, saved);
+  }
+}
+
+void read_custom_rules(APP_INSTANCE *app) {
+  MRB_GAME &game = app->game;
+  game.custom_rules = false;
+  game.speed_multiplier = 1.0f;
+  game.start_level = 0;
+  game.start_lives = 0;
+  if (const char *value = al_get_config_value(q7f_user_data, GAME_DATA, "speed_multiplier")) {
+    game.speed_multiplier = static_cast<float>(std::atof(value));
+    game.custom_rules = true;
+  }
+  if (const char *value = al_get_config_value(q7f_user_data, GAME_DATA, "start_level")) {
+    game.start_level = std::atoi(value);
+    if (game.start_level != 0) game.custom_rules = true;
+  }
+  if (const char *value = al_get_config_value(q7f_user_data, GAME_DATA, "start_lives")) {
+    game.start_lives = std::atoi(value);
+    game.custom_rules = true;
+  }
+}
+
+void read_server_addresses(APP_INSTANCE *app) {
+  static constexpr ServerAddress addresses[] = {
+      {"leaderboard_get_user_key_url", "/scripts/leaderboards/get_user_key.php",
+       &APP_INSTANCE::leaderboard_get_user_key_url},
+      {"leaderboard_set_user_name_url", "/scripts/leaderboards/set_user_name.php",
+       &APP_INSTANCE::leaderboard_set_user_name_url},
+      {"leaderboard_submit_url", "/scripts/leaderboards/update.php", &APP_INSTANCE::leaderboard_submit_url},
+      {"leaderboard_retrieve_url", "/scripts/leaderboards/query.php", &APP_INSTANCE::leaderboard_retrieve_url},
+  };
+  for (const ServerAddress &address : addresses) {
+    char *field = app->*address.field;
+    const char *value = al_get_config_value(q7f_user_data, GAME_DATA, address.key);
+    if (!value) {
+      char fallback[MRB_URL_SIZE];
+      std::snprintf(fallback, sizeof fallback, "%s%s", MARBLO_LEADERBOARD_URL, address.path);
+      al_set_config_value(q7f_user_data, GAME_DATA, address.key, fallback);
+      value = al_get_config_value(q7f_user_data, GAME_DATA, address.key);
+    }
+    copy_text(field, MRB_URL_SIZE, value);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- public functions
+
+int mrb_graphics_multiplier(const char *setting, int display_width, int display_height, int virtual_width,
+                            int virtual_height) {
+  int multiplier;
+  if (setting) {
+    multiplier = std::atoi(setting);
+  } else {
+    multiplier = std::min(display_width / virtual_width, display_height / virtual_height);
+  }
+  return std::clamp(multiplier, MRB_MIN_GRAPHICS_SIZE, MRB_MAX_GRAPHICS_SIZE);
+}
+
+bool app_load_data(APP_INSTANCE *app) {
+  const char *setting = al_get_config_value(q7f_config, GAME_DATA, "Graphics Size Multiplier");
+  int display_width = q7f_display ? al_get_display_width(q7f_display) : q7f_virtual_display_width;
+  int display_height = q7f_display ? al_get_display_height(q7f_display) : q7f_virtual_display_height;
+  app->graphics_size = mrb_graphics_multiplier(setting, display_width, display_height, q7f_virtual_display_width,
+                                               q7f_virtual_display_height);
+  app->main_view = q7f_create_view(0, 0, 0, 0, 0, 0, 0);
+  app->lower_view = q7f_create_view(0, 0, 0, 0, 0, 0, 0);
+  if (!app->main_view || !app->lower_view) return false;
+
+  // A set that lacks a file or a font is tried again one size smaller.
+  while (!load_graphics(app)) {
+    if (app->graphics_size <= MRB_MIN_GRAPHICS_SIZE) return false;
+    app->graphics_size--;
+  }
+  return load_sounds(app);
+}
+
+bool load_graphics(APP_INSTANCE *app) {
+  int multiplier = app->graphics_size;
+  bool loaded = load_fonts(app, multiplier) && load_images(app, multiplier) && create_scratch_bitmap(app) &&
+                build_atlas(app, multiplier);
+  if (!loaded) free_graphics(app);
+  return loaded;
+}
+
+void free_graphics(APP_INSTANCE *app) {
+  for (Q7F_BITMAP *&bitmap : app->bitmap) {
+    q7f_destroy_bitmap(bitmap);
+    bitmap = nullptr;
+  }
+  for (Q7F_FONT *&font : app->font) {
+    q7f_destroy_font(font);
+    font = nullptr;
+  }
+  q7f_destroy_atlas(app->atlas);
+  app->atlas = nullptr;
+}
+
+bool mrb_load_bitmap(APP_INSTANCE *app, int index, const char *file, int multiplier, int flags) {
+  for (int size = multiplier; size >= MRB_MIN_GRAPHICS_SIZE; size--) {
+    char path[1024];
+    std::snprintf(path, sizeof path, MRB_IMAGE_PATTERN, size, file);
+    if (Q7F_BITMAP *bitmap = q7f_load_bitmap(path, flags, false)) {
+      q7f_destroy_bitmap(app->bitmap[index]);
+      app->bitmap[index] = bitmap;
+      return true;
+    }
+  }
+  return false;
+}
+
+void free_sounds(APP_INSTANCE *app) {
+  for (ALLEGRO_SAMPLE *&sample : app->sample) {
+    if (sample) al_destroy_sample(sample);
+    sample = nullptr;
+  }
+}
+
+void _mrb_show_load_screen(Q7F_FONT *font, ALLEGRO_COLOR color, const char *text) {
+  if (!q7f_display) return;
+  ALLEGRO_STATE state;
+  al_store_state(&state, ALLEGRO_STATE_TRANSFORM | ALLEGRO_STATE_TARGET_BITMAP);
+  ALLEGRO_TRANSFORM identity;
+  al_identity_transform(&identity);
+  al_use_transform(&identity);
+  al_set_clipping_rectangle(0, 0, al_get_display_width(q7f_display), al_get_display_height(q7f_display));
+  al_clear_to_color(color);
+  if (font) {
+    al_draw_filled_rectangle(0, 0, al_get_display_width(q7f_display), al_get_display_height(q7f_display),
+                             al_map_rgba_f(0, 0, 0, 0.5f));
+    if (text) {
+      float x = q7f_virtual_display_width / 2.0f;
+      float y = q7f_virtual_display_height / 2.0f - q7f_get_font_line_height(font) / 2.0f;
+      mrb_shadow_text(font, q7f_color_white, al_map_rgba_f(0, 0, 0, 0.75f), x, y, -2, 2, Q7F_FONT_ALIGN_CENTER, text);
+    }
+  }
+  al_flip_display();
+  al_restore_state(&state);
+}
+
+bool create_particle_lists(APP_INSTANCE *app) {
+  char path[256];
+  font_file(path, sizeof path, 1);
+  Q7F_FONT *font = q7f_load_font(path, Q7F_FONT_TYPE_AUTO, SHAPE_FONT_SIZE, 0, false);
+  ALLEGRO_BITMAP *bitmap = al_create_bitmap(SHAPE_BITMAP_SIZE, SHAPE_BITMAP_SIZE);
+  bool made = font && font->data && bitmap;
+  if (made) {
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
+    ALLEGRO_TRANSFORM identity;
+    al_identity_transform(&identity);
+    int height = static_cast<int>(q7f_get_font_line_height(font));
+    for (int i = 0; i < MRB_TEXT_SHAPES; i++) {
+      al_set_target_bitmap(bitmap);
+      al_use_transform(&identity);
+      al_set_clipping_rectangle(0, 0, SHAPE_BITMAP_SIZE, SHAPE_BITMAP_SIZE);
+      al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+      q7f_draw_text(font, q7f_color_white, 0, 0, 0, 0, TEXT_SHAPES[i]);
+      collect_shape(&app->text_shape[i], bitmap, static_cast<int>(q7f_get_text_width(font, TEXT_SHAPES[i])), height);
+    }
+    al_restore_state(&state);
+  }
+  if (bitmap) al_destroy_bitmap(bitmap);
+  q7f_destroy_font(font);
+  return made;
+}
+
+void app_read_config(APP_INSTANCE *app) {
+  const char *dead_zone = al_get_config_value(q7f_config, GAME_DATA, "Controller Dead Zone");
+  app->input.dead_zone = dead_zone ? static_cast<float>(std::atof(dead_zone)) : DEFAULT_DEAD_ZONE;
+  const char *sensitivity = al_get_config_value(q7f_config, "App Config", "Mouse Sensitivity");
+  app->mouse_sensitivity = sensitivity ? static_cast<float>(std::atof(sensitivity)) : 0.0f;
+}
+
+void app_read_user_data(APP_INSTANCE *app) {
+  app->setup_pending = !setting_is_true(q7f_user_data, GAME_DATA, "Setup Done");
+  read_high_scores(app);
+  read_user_name(app);
+  app->upload_scores = setting_is_true(q7f_user_data, GAME_DATA, "Upload Scores");
+  app->music_enabled = setting_is_true(q7f_user_data, GAME_DATA, "Music Enabled");
+  const char *mode = al_get_config_value(q7f_user_data, GAME_DATA, "Game Mode");
+  app->game_mode = (mode ? std::atoi(mode) : 1) != 0 ? MRB_MODE_EASY : MRB_MODE_NORMAL;
+  read_custom_rules(app);
+  read_server_addresses(app);
+}

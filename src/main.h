@@ -1,0 +1,135 @@
+// The game's one instance record and the calls that start the game, run its
+// ticks and frames on the current screen, handle its events and tear it
+// down. Every game function receives the instance.
+#pragma once
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_audio.h>
+
+#include <cstdint>
+
+#include "q7f/achievements.h"
+#include "q7f/atlas.h"
+#include "q7f/bitmap.h"
+#include "q7f/font.h"
+#include "q7f/view.h"
+#include "src/input.h"
+
+inline constexpr int MRB_VIRTUAL_WIDTH = 540;
+inline constexpr int MRB_WIDE_HEIGHT = 520;
+inline constexpr int MRB_TALL_HEIGHT = 960;
+inline constexpr int MRB_FIELD_HEIGHT = 440;
+inline constexpr int MRB_MAX_BITMAPS = 256;
+inline constexpr int MRB_MAX_SAMPLES = 256;
+inline constexpr int MRB_MAX_FONTS = 4;
+inline constexpr int MRB_LEVEL_COLORS = 10;
+inline constexpr int MRB_BALL_COLORS = 7;
+inline constexpr int MRB_TEXT_SHAPES = 11;
+inline constexpr int MRB_TEXT_SHAPE_POINTS = 384;
+inline constexpr int MRB_URL_SIZE = 1024;
+inline constexpr int MRB_USER_KEY_SIZE = 128;
+inline constexpr int MRB_USER_NAME_SIZE = 256;
+
+// Screens, the values of APP_INSTANCE::state.
+inline constexpr int MRB_STATE_MENUS = 0;
+inline constexpr int MRB_STATE_GAME = 1;
+inline constexpr int MRB_STATE_LEADERBOARD = 2;
+inline constexpr int MRB_STATE_PRIVACY = 3;
+
+// Who steers, the values of APP_INSTANCE::control_mode.
+inline constexpr int MRB_CONTROL_NONE = 0;
+inline constexpr int MRB_CONTROL_MOUSE = 1;
+inline constexpr int MRB_CONTROL_TOUCH = 2;
+inline constexpr int MRB_CONTROL_KEYS = 3;
+
+// Game modes, the values of APP_INSTANCE::game_mode.
+inline constexpr int MRB_MODE_NORMAL = 0;
+inline constexpr int MRB_MODE_EASY = 1;
+
+// Image slots that the shared code draws.
+inline constexpr int MRB_IMAGE_PARTICLE = 10;
+inline constexpr int MRB_IMAGE_LOGO = 16;
+inline constexpr int MRB_IMAGE_CURSOR = 24;
+inline constexpr int MRB_IMAGE_BACKGROUND = 25;
+inline constexpr int MRB_IMAGE_HAND = 26;
+inline constexpr int MRB_IMAGE_HAND_DOWN = 27;
+inline constexpr int MRB_IMAGE_SCRATCH = 28;
+
+// Font slots.
+inline constexpr int MRB_FONT_NORMAL = 0;
+inline constexpr int MRB_FONT_LARGE = 1;
+inline constexpr int MRB_FONT_SMALL = 2;
+inline constexpr int MRB_FONT_MEDIUM = 3;
+
+// Pixels of a rendered digit or of "1-Up" that particles gather on.
+struct MRB_TEXT_SHAPE {
+  int32_t count;
+  int32_t x[MRB_TEXT_SHAPE_POINTS];
+  int32_t y[MRB_TEXT_SHAPE_POINTS];
+};
+
+// What a game keeps between games: the best scores and the rules it runs by.
+struct MRB_GAME {
+  unsigned high_score[2];  // by game mode
+  bool custom_rules;
+  float speed_multiplier;
+  int start_level;
+  int start_lives;
+};
+
+struct APP_INSTANCE {
+  Q7F_VIEW *main_view;
+  Q7F_VIEW *lower_view;
+  Q7F_BITMAP *bitmap[MRB_MAX_BITMAPS];
+  ALLEGRO_SAMPLE *sample[MRB_MAX_SAMPLES];
+  Q7F_FONT *font[MRB_MAX_FONTS];
+  ALLEGRO_COLOR ball_color[MRB_BALL_COLORS];
+  ALLEGRO_COLOR level_color[MRB_LEVEL_COLORS];
+  Q7F_ATLAS *atlas;
+  bool music_enabled;
+  int graphics_size;
+  Q7F_ACHIEVEMENTS_LIST *achievements;
+  bool handheld_mode, reset_store_stats;
+  int game_mode;
+  int state;
+  int title_ticks;
+  uint32_t game_rng;
+  bool landscape;
+  bool text_entry;
+  bool setup_pending;
+  int control_mode;
+  bool mouse_moved, touch_moved, touch_began;
+  int touch_index;
+  float pointer_x, pointer_y, old_pointer_x, old_pointer_y;
+  MRB_INPUT input;
+  float mouse_sensitivity;  // 0 or less: the pointer steers directly
+  int warp_grace;
+  int touch_echo;
+  MRB_GAME game;
+  MRB_TEXT_SHAPE text_shape[MRB_TEXT_SHAPES];
+
+  // Leaderboard identity and the server's four addresses.
+  char leaderboard_get_user_key_url[MRB_URL_SIZE];
+  char leaderboard_set_user_name_url[MRB_URL_SIZE];
+  char leaderboard_submit_url[MRB_URL_SIZE];
+  char leaderboard_retrieve_url[MRB_URL_SIZE];
+  char user_key[MRB_USER_KEY_SIZE];
+  char user_name[MRB_USER_NAME_SIZE];
+  bool upload_scores;
+};
+
+// The count in the next screenshot's name, "screen_%d.png".
+extern int mrb_screenshot_count;
+
+bool app_initialize(APP_INSTANCE *app, int argc, char **argv);
+void app_logic(void *data);
+void app_render(void *data);
+void mrb_event_handler(ALLEGRO_EVENT *event, void *data);
+void _mrb_update_views(APP_INSTANCE *app, int width, int height);
+void app_exit(APP_INSTANCE *app);
+
+// The window size for a monitor area: the virtual size scaled by the largest
+// multiple of 0.25 that fits with a margin, 0.75 when even 1 does not.
+void mrb_window_size(int monitor_width, int monitor_height, bool landscape, int *width, int *height);
+// Saves the back buffer as "screen_%d.png" in the working folder.
+bool mrb_save_screenshot();

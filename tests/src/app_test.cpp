@@ -1,0 +1,113 @@
+// The application: the window size rule, the view layouts of both
+// orientations, the touch echo guard and screenshots.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "q7f/q7f.h"
+#include "q7f/view.h"
+#include "src/main.h"
+#include "support/events.h"
+#include "support/framework.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(WindowSize, IsTheLargestQuarterStepThatFitsTheMonitor) {
+  struct Case {
+    int monitor_width, monitor_height;
+    bool landscape;
+    int width, height;
+  };
+  constexpr Case cases[] = {
+      {1920, 1080, true, 945, 910},   {1366, 768, true, 675, 650}, {600, 500, true, 405, 390},
+      {1920, 1080, false, 540, 960},  {2560, 1440, true, 1350, 1300}, {604, 584, true, 540, 520},
+      {1000, 900, false, 405, 720},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.monitor_width) + "x" + std::to_string(c.monitor_height));
+    int width = 0, height = 0;
+    mrb_window_size(c.monitor_width, c.monitor_height, c.landscape, &width, &height);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+  }
+}
+
+class Views : public q7f_test::FrameworkTest {
+ protected:
+  void SetUp() override {
+    FrameworkTest::SetUp();
+    app_.main_view = q7f_create_view(0, 0, 0, 0, 0, 0, 0);
+    app_.lower_view = q7f_create_view(0, 0, 0, 0, 0, 0, 0);
+  }
+  void TearDown() override {
+    q7f_select_view(nullptr);
+    q7f_destroy_view(app_.main_view);
+    q7f_destroy_view(app_.lower_view);
+    FrameworkTest::TearDown();
+  }
+  APP_INSTANCE app_{};
+};
+
+TEST_F(Views, TheWideLayoutLetterboxesTheFieldAndBar) {
+  _mrb_update_views(&app_, 1080, 520);
+  EXPECT_TRUE(app_.landscape);
+  EXPECT_EQ(q7f_default_view->virtual_height, 520);
+  EXPECT_EQ(q7f_default_view->flags, Q7F_FORCE_ASPECT);
+  EXPECT_FLOAT_EQ(app_.main_view->width, 540);
+  EXPECT_FLOAT_EQ(app_.main_view->height, 520);
+  EXPECT_EQ(app_.lower_view->virtual_height, 440);
+  q7f_select_view(app_.main_view);
+  float x = 540, y = 0;
+  al_transform_coordinates(&app_.main_view->transform, &x, &y);
+  EXPECT_FLOAT_EQ(x, 810);
+}
+
+TEST_F(Views, TheTallLayoutPutsTheLowerViewBelowTheField) {
+  _mrb_update_views(&app_, 540, 960);
+  EXPECT_FALSE(app_.landscape);
+  EXPECT_EQ(q7f_default_view->virtual_height, 960);
+  EXPECT_EQ(q7f_default_view->flags, Q7F_FORCE_ASPECT);
+  EXPECT_FLOAT_EQ(app_.lower_view->offset_y, 520);
+  EXPECT_FLOAT_EQ(app_.lower_view->height, 440);
+  EXPECT_EQ(app_.lower_view->virtual_width, 540);
+  EXPECT_EQ(app_.lower_view->virtual_height, 440);
+}
+
+TEST_F(Views, AVeryTallDisplayFillsAndCropsTheSides) {
+  _mrb_update_views(&app_, 500, 1000);  // narrower than 9:16
+  EXPECT_EQ(q7f_default_view->flags, Q7F_FORCE_ASPECT | Q7F_FILL_SCREEN);
+  float visible = q7f_default_view->right - q7f_default_view->left;
+  EXPECT_LT(visible, 540);
+  EXPECT_FLOAT_EQ(app_.main_view->offset_x, q7f_default_view->left);
+  EXPECT_FLOAT_EQ(app_.main_view->width, visible);
+  EXPECT_EQ(app_.lower_view->virtual_width, 540);
+}
+
+TEST_F(Views, MouseEventsRightAfterATouchAreEchoes) {
+  app_.control_mode = MRB_CONTROL_MOUSE;
+  ALLEGRO_EVENT touch = q7f_test::touch_event(ALLEGRO_EVENT_TOUCH_END, 1, 0, 0, false);
+  mrb_event_handler(&touch, &app_);
+  app_.control_mode = MRB_CONTROL_TOUCH;
+  for (int i = 1; i <= 5; i++) {
+    ALLEGRO_EVENT motion = q7f_test::mouse_motion(i, i, 1, 1, 0, al_get_time());
+    mrb_event_handler(&motion, &app_);
+    EXPECT_EQ(app_.mouse_moved, i == 5) << "event " << i;
+  }
+}
+
+TEST_F(Views, ScreenshotsAreNumberedInTheWorkingFolder) {
+  q7f_test::TempDir dir;
+  fs::path saved = fs::current_path();
+  fs::current_path(dir.path());
+  mrb_screenshot_count = 0;
+  EXPECT_TRUE(mrb_save_screenshot());
+  EXPECT_TRUE(mrb_save_screenshot());
+  EXPECT_TRUE(fs::exists("screen_0.png"));
+  EXPECT_TRUE(fs::exists("screen_1.png"));
+  fs::current_path(saved);
+}
+
+}  // namespace

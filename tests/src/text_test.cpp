@@ -1,0 +1,75 @@
+// The line editor: typing, its limit, Backspace, Enter and Escape.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "q7f/keyboard.h"
+#include "src/text.h"
+#include "support/framework.h"
+
+namespace {
+
+class LineEditor : public q7f_test::FrameworkTest {
+ protected:
+  // One character per tick, as the game types them.
+  static int type(const char *text) {
+    int result = MRB_ENTRY_TYPING;
+    for (const char *c = text; *c && result == MRB_ENTRY_TYPING; ++c) {
+      q7f_put_char(static_cast<unsigned char>(*c));
+      result = mrb_text_entry_logic();
+    }
+    return result;
+  }
+};
+
+TEST_F(LineEditor, TypesEditsAndFinishesWithEnter) {
+  char name[16] = "Bo";
+  mrb_enter_text(name, sizeof name);
+  EXPECT_EQ(type("b\x08\x08x"), MRB_ENTRY_TYPING);
+  EXPECT_STREQ(name, "Bx");
+  EXPECT_EQ(type("\t"), MRB_ENTRY_TYPING) << "tabs are ignored";
+  EXPECT_EQ(type("y\r"), MRB_ENTRY_DONE);
+  EXPECT_STREQ(name, "Bxy");
+}
+
+TEST_F(LineEditor, StopsOneShortOfTheBufferSize) {
+  char name[256] = "";
+  mrb_enter_text(name, sizeof name);
+  for (int i = 0; i < 300; i++) type("a");
+  EXPECT_EQ(std::strlen(name), 255u);
+  EXPECT_EQ(mrb_entry_text_pos, 255);
+}
+
+TEST_F(LineEditor, BackspaceAtTheStartLeavesTheTextEmpty) {
+  char name[8] = "";
+  mrb_enter_text(name, sizeof name);
+  type("\x08\x08");
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(mrb_entry_text_pos, 0);
+}
+
+TEST_F(LineEditor, EscapeRestoresTheTextAsItWas) {
+  char name[16] = "Player";
+  mrb_enter_text(name, sizeof name);
+  type("\x08\x08\x08zzz");
+  EXPECT_EQ(type("\x1b"), MRB_ENTRY_CANCELLED);
+  EXPECT_STREQ(name, "Player");
+}
+
+TEST_F(LineEditor, NonAsciiBytesAndNothingTypedAreIgnored) {
+  char name[8] = "";
+  mrb_enter_text(name, sizeof name);
+  EXPECT_EQ(mrb_text_entry_logic(), MRB_ENTRY_TYPING);
+  q7f_put_char(0xE9);
+  EXPECT_EQ(mrb_text_entry_logic(), MRB_ENTRY_TYPING);
+  EXPECT_STREQ(name, "");
+}
+
+TEST_F(LineEditor, TheKeyThatStartedTheEditIsNotTyped) {
+  _q7f_key_state[ALLEGRO_KEY_ENTER].pressed = true;
+  char name[8] = "";
+  mrb_enter_text(name, sizeof name);
+  EXPECT_FALSE(q7f_key_pressed(ALLEGRO_KEY_ENTER));
+}
+
+}  // namespace
