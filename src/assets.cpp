@@ -132,7 +132,9 @@ bool build_atlas(APP_INSTANCE *app, int multiplier) {
   return true;
 }
 
+// Without a sound device the slots stay empty and the game plays silently.
 bool load_sounds(APP_INSTANCE *app) {
+  if (!(q7f_flags & Q7F_USE_SOUND)) return true;
   for (int i = 0; i < static_cast<int>(std::size(SOUNDS)); i++) {
     app->sample[i] = al_load_sample(SOUNDS[i]);
     if (!app->sample[i]) {

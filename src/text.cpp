@@ -10,6 +10,7 @@
 #include "q7f/keyboard.h"
 #include "q7f/loop.h"
 #include "q7f/q7f.h"
+#include "q7f/text.h"
 #include "q7f/view.h"
 #include "src/main.h"
 

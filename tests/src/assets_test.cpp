@@ -57,7 +57,7 @@ class Assets : public testing::Test {
   }
   void start(const std::string &settings = "") {
     ASSERT_TRUE(q7f_test::write_settings(settings));
-    ASSERT_TRUE(q7f_test::start_framework());
+    ASSERT_TRUE(q7f_test::start_framework(q7f_test::WINDOWED_FLAGS | Q7F_USE_SOUND));
     app_ = std::make_unique<APP_INSTANCE>();
   }
   void remove(const std::string &file) { ASSERT_TRUE(fs::remove(fs::path(dir_.path()) / "data" / file)) << file; }
@@ -119,6 +119,13 @@ TEST_F(Assets, AMissingSoundFailsTheLoadWithItsSlot) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(app_load_data(app_.get()));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to load sound 4!\n");
+}
+
+TEST_F(Assets, WithoutASoundDeviceTheGameLoadsSilently) {
+  ASSERT_TRUE(q7f_test::start_framework());
+  app_ = std::make_unique<APP_INSTANCE>();
+  ASSERT_TRUE(app_load_data(app_.get()));
+  EXPECT_EQ(app_->sample[0], nullptr);
 }
 
 TEST_F(Assets, TextShapesHoldThePixelsOfEachDigit) {

@@ -139,9 +139,7 @@ class Program : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(screen_ready);
     settings_ = q7f_test::settings_file();
-    std::string data = settings_;
-    data.replace(data.find("config/settings.ini"), std::strlen("config/settings.ini"), "data/user_data.ini");
-    user_data_ = data;
+    user_data_ = q7f_test::user_data_file();
     fs::remove(settings_);
     fs::remove(user_data_);
   }
@@ -195,11 +193,15 @@ TEST_F(Program, PrintScreenSavesNumberedScreenshots) {
   unsigned long window = game.window();
   ASSERT_NE(window, 0u);
   std::string id = std::to_string(window);
+  // Keys typed while the game still loads may be lost, so press again until
+  // the file appears, as a player would.
   for (int shot = 0; shot < 2; shot++) {
-    ASSERT_TRUE(run_command({"xdotool", "windowfocus", "--sync", id}));
-    ASSERT_TRUE(run_command({"xdotool", "key", "--window", id, "Print"}));
     fs::path file = folder / ("screen_" + std::to_string(shot) + ".png");
-    for (int i = 0; i < 100 && !fs::exists(file); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int press = 0; press < 20 && !fs::exists(file); press++) {
+      ASSERT_TRUE(run_command({"xdotool", "windowfocus", "--sync", id}));
+      ASSERT_TRUE(run_command({"xdotool", "key", "Print"}));
+      for (int i = 0; i < 20 && !fs::exists(file); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     EXPECT_TRUE(fs::exists(file)) << file;
   }
   EXPECT_EQ(game.close(), 0);

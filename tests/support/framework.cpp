@@ -24,12 +24,21 @@ void stop_framework() {
   _q7f_last_timer_tick_timestamp = 0;
 }
 
-std::string settings_file() {
+namespace {
+
+// Starts the framework without a display just to learn where it keeps a file.
+std::string framework_file(const char *q7f_filename) {
   if (!q7f_initialize("Marblo", 540, 520, 60.0, nullptr, nullptr, Q7F_NO_DISPLAY, nullptr)) return "";
-  std::string name = q7f_config_filename;
+  std::string name = q7f_filename;
   stop_framework();
   return name;
 }
+
+}  // namespace
+
+std::string settings_file() { return framework_file(q7f_config_filename); }
+
+std::string user_data_file() { return framework_file(q7f_user_data_filename); }
 
 bool write_settings(const std::string &text) {
   std::string name = settings_file();

@@ -21,6 +21,8 @@ void stop_framework();
 
 // The full name of "settings.ini" in this process's private HOME.
 std::string settings_file();
+// The full name of "user_data.ini" in this process's private HOME.
+std::string user_data_file();
 // Replaces "settings.ini" with this text before the framework starts.
 bool write_settings(const std::string &text);
 

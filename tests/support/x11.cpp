@@ -104,7 +104,19 @@ bool start_private_screen_with_window_manager() {
   std::string name = ":" + number;
   setenv("DISPLAY", name.c_str(), 1);
 
-  char *argv[] = {const_cast<char *>("openbox"), nullptr};
+  // A configuration without key bindings: the stock one takes Print Screen,
+  // which the game's screenshots need.
+  static char config[] = "/tmp/marblo-openbox.XXXXXX";
+  int fd = mkstemp(config);
+  if (fd < 0) return false;
+  static const char rc[] =
+      "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+      "<keyboard></keyboard><mouse></mouse></openbox_config>\n";
+  bool written = write(fd, rc, sizeof rc - 1) == static_cast<ssize_t>(sizeof rc - 1);
+  close(fd);
+  if (!written) return false;
+  std::atexit([] { unlink(config); });
+  char *argv[] = {const_cast<char *>("openbox"), const_cast<char *>("--config-file"), config, nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
