@@ -159,13 +159,9 @@ void mrb_handle_joystick_event(MRB_INPUT *input, const ALLEGRO_EVENT *event) {
   if (!input || !event) return;
   switch (event->type) {
     case ALLEGRO_EVENT_JOYSTICK_AXIS:
-    case ALLEGRO_EVENT_JOYSTICK_BUTTON_DOWN: {
-      int j = q7f_get_joystick_number(event->joystick.id);
-      bool moved = event->type == ALLEGRO_EVENT_JOYSTICK_BUTTON_DOWN ||
-                   std::fabs(event->joystick.pos) >= input->dead_zone;
-      if (j >= 0 && j != input->joystick_number && moved) switch_to(input, j);
+    case ALLEGRO_EVENT_JOYSTICK_BUTTON_DOWN:
+      _mrb_follow_joystick(input, q7f_get_joystick_number(event->joystick.id), event);
       break;
-    }
     case ALLEGRO_EVENT_JOYSTICK_CONFIGURATION:
       if (controller_gone(input)) {
         input->joystick_number = -1;
@@ -176,6 +172,14 @@ void mrb_handle_joystick_event(MRB_INPUT *input, const ALLEGRO_EVENT *event) {
     default:
       break;
   }
+}
+
+void _mrb_follow_joystick(MRB_INPUT *input, int j, const ALLEGRO_EVENT *event) {
+  if (!input || !event || j < 0 || j >= Q7F_MAX_JOYSTICKS || j == input->joystick_number) return;
+  // A stick resting near its centre drifts; only a deliberate push counts.
+  bool acted = event->type == ALLEGRO_EVENT_JOYSTICK_BUTTON_DOWN ||
+               (event->type == ALLEGRO_EVENT_JOYSTICK_AXIS && std::fabs(event->joystick.pos) >= input->dead_zone);
+  if (acted) switch_to(input, j);
 }
 
 void mrb_read_input(MRB_INPUT *input) {
