@@ -10,6 +10,7 @@
 
 #include "q7f/atlas.h"
 #include "q7f/display.h"
+#include "q7f/input.h"
 #include "q7f/keyboard.h"
 #include "q7f/menu.h"
 #include "q7f/mouse.h"
@@ -188,9 +189,11 @@ void q7f_event_handler(ALLEGRO_EVENT *event) {
     case ALLEGRO_EVENT_JOYSTICK_BUTTON_DOWN:
     case ALLEGRO_EVENT_JOYSTICK_BUTTON_UP:
       handle_joystick_event(event);
+      _q7f_input_handle_joystick_event(event);
       break;
     case ALLEGRO_EVENT_JOYSTICK_CONFIGURATION:
       reconfigure_joysticks();
+      _q7f_input_handle_joystick_event(event);
       break;
     case ALLEGRO_EVENT_TIMER:
       accept_timer_tick(event);
