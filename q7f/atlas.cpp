@@ -8,6 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "q7f/bitmap.h"
+
 Q7F_ATLAS *q7f_atlas[Q7F_MAX_ATLASES] = {};
 int q7f_atlases = 0;
 
@@ -16,24 +18,9 @@ namespace {
 // Each image sits in a box with a one-pixel border on every side.
 constexpr int BORDER = 2;
 
-// Saves target bitmap, blender and transform and puts them back on exit.
-class DrawingState {
- public:
-  DrawingState() { al_store_state(&saved_, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_BLENDER | ALLEGRO_STATE_TRANSFORM); }
-  ~DrawingState() { al_restore_state(&saved_); }
-  DrawingState(const DrawingState &) = delete;
-  DrawingState &operator=(const DrawingState &) = delete;
-
- private:
-  ALLEGRO_STATE saved_;
-};
-
 // Draws on the page pixel for pixel: identity transform, copy blender.
 void target_page(ALLEGRO_BITMAP *page) {
-  al_set_target_bitmap(page);
-  ALLEGRO_TRANSFORM identity;
-  al_identity_transform(&identity);
-  al_use_transform(&identity);
+  q7f_target_bitmap_untransformed(page);
   al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
 }
 
@@ -45,7 +32,7 @@ ALLEGRO_BITMAP *make_page(int w, int h) {
   ALLEGRO_BITMAP *page = al_create_bitmap(w, h);
   al_restore_state(&parameters);
   if (!page) return nullptr;
-  DrawingState state;
+  Q7F_DRAWING_STATE state;
   target_page(page);
   al_clear_to_color(al_map_rgba(0, 0, 0, 0));
   return page;
@@ -125,7 +112,7 @@ ALLEGRO_BITMAP *q7f_put_bitmap_on_atlas(Q7F_ATLAS *atlas, ALLEGRO_BITMAP **slot,
     if (atlas->y + h + BORDER >= atlas->height) return nullptr;
   }
   {
-    DrawingState state;
+    Q7F_DRAWING_STATE state;
     target_page(atlas->page);
     draw_extended(*slot, static_cast<float>(atlas->x), static_cast<float>(atlas->y), flags);
   }

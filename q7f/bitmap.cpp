@@ -49,26 +49,6 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<ALLEGRO_FILE, FileCloser>;
 
-// Saves target bitmap, blender and transform and puts them back on exit.
-class DrawingState {
- public:
-  DrawingState() { al_store_state(&saved_, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_BLENDER | ALLEGRO_STATE_TRANSFORM); }
-  ~DrawingState() { al_restore_state(&saved_); }
-  DrawingState(const DrawingState &) = delete;
-  DrawingState &operator=(const DrawingState &) = delete;
-
- private:
-  ALLEGRO_STATE saved_;
-};
-
-// Makes bitmap the target with an identity transform, so that drawing lands
-// on whole pixels.
-void target_untransformed(ALLEGRO_BITMAP *bitmap) {
-  al_set_target_bitmap(bitmap);
-  ALLEGRO_TRANSFORM identity;
-  al_identity_transform(&identity);
-  al_use_transform(&identity);
-}
 
 float pad_of(int flags, int bit) { return (flags & bit) ? 1.0f : 0.0f; }
 
@@ -113,7 +93,7 @@ bool placeholder_handler_proc(void **slot, ALLEGRO_FILE *fp, const char *path, i
                               int offset, bool destroy) {
   if (!q7f_create_bitmap_resource_handler_proc(slot, fp, path, option, flags, offset, destroy)) return false;
   if (destroy) return true;
-  DrawingState state;
+  Q7F_DRAWING_STATE state;
   al_set_target_bitmap(static_cast<ALLEGRO_BITMAP *>(*slot));
   al_clear_to_color(al_map_rgba_f(1, 1, 1, 1));
   return true;
@@ -418,8 +398,8 @@ bool _q7f_pad_bitmap(ALLEGRO_BITMAP **bp, int flags) {
   ALLEGRO_BITMAP *padded = al_create_bitmap(w, h);
   if (!padded) return false;
   {
-    DrawingState state;
-    target_untransformed(padded);
+    Q7F_DRAWING_STATE state;
+    q7f_target_bitmap_untransformed(padded);
     // The copy blender keeps the image's own alpha instead of blending it.
     al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
     al_clear_to_color(al_map_rgba(0, 0, 0, 0));
@@ -487,7 +467,7 @@ bool resize_bitmap_lq(ALLEGRO_BITMAP **bp, int w, int h, int bitmap_flags) {
   al_set_new_bitmap_flags(bitmap_flags);
   ALLEGRO_BITMAP *resized = al_create_bitmap(w, h);
   if (resized) {
-    target_untransformed(resized);
+    q7f_target_bitmap_untransformed(resized);
     al_clear_to_color(al_map_rgba(0, 0, 0, 0));
     al_draw_scaled_bitmap(*bp, 0, 0, static_cast<float>(al_get_bitmap_width(*bp)),
                           static_cast<float>(al_get_bitmap_height(*bp)), 0, 0, static_cast<float>(w),
@@ -513,7 +493,7 @@ bool resize_bitmap_hq(ALLEGRO_BITMAP **bp, int w, int h) {
   bool source_locked = al_lock_bitmap(source, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY) != nullptr;
   al_lock_bitmap(resized, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READWRITE);
   {
-    DrawingState state;
+    Q7F_DRAWING_STATE state;
     al_set_target_bitmap(resized);
     for (int j = 0; j < h; j++) {
       float sy = static_cast<float>(j) / static_cast<float>(h) * static_cast<float>(sh - 1);
@@ -648,4 +628,12 @@ void q7f_draw_bitmap_region(Q7F_BITMAP *bp, ALLEGRO_COLOR tint, float sx, float 
   if (!drawable(bp)) return;
   float cx = bp->target_width / 2, cy = bp->target_height / 2;
   q7f_draw_scaled_rotated_bitmap_region(bp, sx, sy, sw, sh, tint, cx, cy, x + cx, y + cy, z, 1.0f, 0.0f, flags);
+}
+
+void q7f_target_bitmap_untransformed(ALLEGRO_BITMAP *bitmap) {
+  al_set_target_bitmap(bitmap);
+  ALLEGRO_TRANSFORM identity;
+  al_identity_transform(&identity);
+  al_use_transform(&identity);
+  al_reset_clipping_rectangle();
 }

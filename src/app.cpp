@@ -39,7 +39,6 @@ constexpr float TALL_FILL_ASPECT = 0.5625f;
 constexpr float VIEW_FOCUS_X = 270.0f, VIEW_FOCUS_Y = 220.0f;
 constexpr int WARP_GRACE_TICKS = 3;
 constexpr int TOUCH_ECHO_EVENTS = 5;
-constexpr int SCRATCH_SIZE = 512;
 constexpr float CURSOR_OFFSET = -2.0f;
 constexpr const char *TITLE_MUSIC = "data/music/verge_of_happiness_remix.xm";
 
@@ -193,16 +192,6 @@ void screen_render(APP_INSTANCE *app) {
   }
 }
 
-// The scratch bitmap is drawn anew every frame and is not kept while the
-// display is away.
-void create_scratch_bitmap(APP_INSTANCE *app) {
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
-  al_set_new_bitmap_flags(ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR | ALLEGRO_NO_PRESERVE_TEXTURE);
-  app->bitmap[MRB_IMAGE_SCRATCH] = q7f_create_bitmap(SCRATCH_SIZE, SCRATCH_SIZE, SCRATCH_SIZE, SCRATCH_SIZE, 0);
-  al_restore_state(&state);
-}
-
 void handle_mouse_motion(APP_INSTANCE *app) {
   // Touch screens send mouse events too; those right after a touch are echoes.
   if (app->touch_echo > 0 && --app->touch_echo > 0) return;
@@ -345,7 +334,7 @@ void mrb_event_handler(ALLEGRO_EVENT *event, void *data) {
       break;
     case ALLEGRO_EVENT_DISPLAY_RESUME_DRAWING:
       q7f_event_handler(event);
-      create_scratch_bitmap(app);
+      mrb_create_scratch_bitmap(app);
       break;
     case ALLEGRO_EVENT_TOUCH_BEGIN:
       q7f_event_handler(event);

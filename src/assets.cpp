@@ -110,15 +110,8 @@ bool load_images(APP_INSTANCE *app, int multiplier) {
   return true;
 }
 
-// The scratch bitmap is redrawn every frame, so it is not kept over a loss
-// of the display.
 bool create_scratch_bitmap(APP_INSTANCE *app) {
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
-  al_set_new_bitmap_flags(ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR | ALLEGRO_NO_PRESERVE_TEXTURE);
-  app->bitmap[MRB_IMAGE_SCRATCH] = q7f_create_bitmap(SCRATCH_SIZE, SCRATCH_SIZE, SCRATCH_SIZE, SCRATCH_SIZE, 0);
-  al_restore_state(&state);
-  if (app->bitmap[MRB_IMAGE_SCRATCH]) return true;
+  if (mrb_create_scratch_bitmap(app)) return true;
   std::printf("Failed to create effects scratch bitmap!\n");
   return false;
 }
@@ -309,6 +302,15 @@ bool mrb_load_bitmap(APP_INSTANCE *app, int index, const char *file, int multipl
   return false;
 }
 
+bool mrb_create_scratch_bitmap(APP_INSTANCE *app) {
+  ALLEGRO_STATE state;
+  al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+  al_set_new_bitmap_flags(ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR | ALLEGRO_NO_PRESERVE_TEXTURE);
+  app->bitmap[MRB_IMAGE_SCRATCH] = q7f_create_bitmap(SCRATCH_SIZE, SCRATCH_SIZE, SCRATCH_SIZE, SCRATCH_SIZE, 0);
+  al_restore_state(&state);
+  return app->bitmap[MRB_IMAGE_SCRATCH] != nullptr;
+}
+
 void free_sounds(APP_INSTANCE *app) {
   for (ALLEGRO_SAMPLE *&sample : app->sample) {
     if (sample) al_destroy_sample(sample);
@@ -345,20 +347,14 @@ bool create_particle_lists(APP_INSTANCE *app) {
   ALLEGRO_BITMAP *bitmap = al_create_bitmap(SHAPE_BITMAP_SIZE, SHAPE_BITMAP_SIZE);
   bool made = font && font->data && bitmap;
   if (made) {
-    ALLEGRO_STATE state;
-    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
-    ALLEGRO_TRANSFORM identity;
-    al_identity_transform(&identity);
+    Q7F_DRAWING_STATE state;
     int height = static_cast<int>(q7f_get_font_line_height(font));
     for (int i = 0; i < MRB_TEXT_SHAPES; i++) {
-      al_set_target_bitmap(bitmap);
-      al_use_transform(&identity);
-      al_set_clipping_rectangle(0, 0, SHAPE_BITMAP_SIZE, SHAPE_BITMAP_SIZE);
+      q7f_target_bitmap_untransformed(bitmap);
       al_clear_to_color(al_map_rgba(0, 0, 0, 0));
       q7f_draw_text(font, q7f_color_white, 0, 0, 0, 0, TEXT_SHAPES[i]);
       collect_shape(&app->text_shape[i], bitmap, static_cast<int>(q7f_get_text_width(font, TEXT_SHAPES[i])), height);
     }
-    al_restore_state(&state);
   }
   if (bitmap) al_destroy_bitmap(bitmap);
   q7f_destroy_font(font);

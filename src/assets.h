@@ -27,6 +27,9 @@ void free_graphics(APP_INSTANCE *app);
 bool mrb_load_bitmap(APP_INSTANCE *app, int index, const char *file, int multiplier, int flags);
 void _mrb_show_load_screen(Q7F_FONT *font, ALLEGRO_COLOR color, const char *text);
 bool create_particle_lists(APP_INSTANCE *app);
+// The effects scratch bitmap: redrawn every frame, so it is not kept over a
+// loss of the display.
+bool mrb_create_scratch_bitmap(APP_INSTANCE *app);
 // Destroys the loaded sounds.
 void free_sounds(APP_INSTANCE *app);
 
