@@ -366,7 +366,7 @@ void app_exit(APP_INSTANCE *app) {
   app->main_view = app->lower_view = nullptr;
   free_graphics(app);
   free_sounds(app);
-  if (q7f_user_data) mrb_deinitialize_achievements(&app->achievements);
+  mrb_deinitialize_achievements(&app->achievements);
   mrb_destroy_input(&app->input);
   q7f_shutdown_steam_integration();
 }
