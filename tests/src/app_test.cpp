@@ -2,7 +2,9 @@
 // orientations, the touch echo guard and screenshots.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "q7f/q7f.h"
@@ -108,6 +110,64 @@ TEST_F(Views, ScreenshotsAreNumberedInTheWorkingFolder) {
   EXPECT_TRUE(fs::exists("screen_0.png"));
   EXPECT_TRUE(fs::exists("screen_1.png"));
   fs::current_path(saved);
+}
+
+}  // namespace
+
+namespace {
+
+// Start-up in this process, from a copy of the game's data.
+class StartUp : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = fs::current_path();
+    fs::copy(fs::path(std::getenv("MARBLO_BINARY_DIR")) / "data", fs::path(dir_.path()) / "data",
+             fs::copy_options::recursive);
+    fs::current_path(dir_.path());
+    app_ = std::make_unique<APP_INSTANCE>();
+  }
+  void TearDown() override {
+    app_exit(app_.get());
+    q7f_test::stop_framework();
+    fs::current_path(saved_);
+  }
+  bool start(std::string *printed) {
+    char program[] = "marblo";
+    char *argv[] = {program, nullptr};
+    testing::internal::CaptureStdout();
+    bool started = app_initialize(app_.get(), 1, argv);
+    *printed = testing::internal::GetCapturedStdout();
+    return started;
+  }
+
+  q7f_test::TempDir dir_;
+  fs::path saved_;
+  std::unique_ptr<APP_INSTANCE> app_;
+};
+
+TEST_F(StartUp, ReachesTheTitleScreenWithItsColours) {
+  std::string printed;
+  ASSERT_TRUE(start(&printed));
+  EXPECT_EQ(printed, "Steam not running!\n");
+  EXPECT_EQ(app_->state, MRB_STATE_MENUS);
+  EXPECT_EQ(q7f_option[Q7F_OPTION_RENDER_MODE], Q7F_RENDER_MODE_ALWAYS_CLEAR);
+  EXPECT_EQ(app_->input.joystick_number, -1);
+  unsigned char r, g, b;
+  al_unmap_rgb(app_->level_color[9], &r, &g, &b);
+  EXPECT_EQ(r, 204);
+  EXPECT_EQ(g, 48);
+  EXPECT_EQ(b, 218);
+  // The red ball's centre is red.
+  EXPECT_GT(app_->ball_color[0].r, app_->ball_color[0].g);
+  EXPECT_GT(app_->ball_color[0].r, app_->ball_color[0].b);
+}
+
+TEST_F(StartUp, AMissingImageEndsStartUpWithItsLines) {
+  for (int size = 1; size <= 5; size++) fs::remove("data/graphics/" + std::to_string(size) + "x/target.png");
+  std::string printed;
+  EXPECT_FALSE(start(&printed));
+  EXPECT_NE(printed.find("Failed to load image 23 (target.png)!\n"), std::string::npos) << printed;
+  EXPECT_EQ(printed.substr(printed.size() - 21), "Failed to load data!\n") << printed;
 }
 
 }  // namespace
