@@ -1,0 +1,184 @@
+// File and path helpers and the two stream encodings of the framework's
+// loaders. Depends on the library's file and file-system access only.
+#include "q7f/file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------- internal functions
+
+namespace {
+
+constexpr int MAX_PATH_LENGTH = 1023;
+constexpr int MAX_FLOAT_TEXT = 255;
+
+std::string join(const char *path, const char *filename) {
+  ALLEGRO_PATH *folder = al_create_path_for_directory(path);
+  al_set_path_filename(folder, filename);
+  std::string joined = al_path_cstr(folder, '/');
+  al_destroy_path(folder);
+  return joined;
+}
+
+struct FsEntry {
+  ALLEGRO_FS_ENTRY *entry;
+  explicit FsEntry(const char *name) : entry(al_create_fs_entry(name)) {}
+  ~FsEntry() {
+    if (entry) al_destroy_fs_entry(entry);
+  }
+  FsEntry(const FsEntry &) = delete;
+  FsEntry &operator=(const FsEntry &) = delete;
+  bool exists() const { return entry && al_fs_entry_exists(entry); }
+};
+
+void remove_files(const char *name, bool is_folder, void *) {
+  if (!is_folder) al_remove_filename(name);
+}
+
+void count_entries(const char *, bool, void *data) { ++*static_cast<int *>(data); }
+
+void collect_names(const char *name, bool, void *data) {
+  static_cast<std::vector<std::string> *>(data)->push_back(name);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- public functions
+
+ALLEGRO_FILE *q7f_open_file(const char *path, const char *filename, const char *mode) {
+  return al_fopen(join(path, filename).c_str(), mode);
+}
+
+char *q7f_get_filename(const char *path, const char *filename, char *buffer, int size) {
+  std::string joined = join(path, filename);
+  if (size <= 0 || joined.size() >= static_cast<size_t>(size)) return nullptr;
+  std::memcpy(buffer, joined.c_str(), joined.size() + 1);
+  return buffer;
+}
+
+int q7f_checksum_file(const char *name) {
+  ALLEGRO_FILE *file = al_fopen(name, "rb");
+  if (!file) return 0;
+  unsigned sum = 0;
+  for (int c; (c = al_fgetc(file)) != EOF;) sum += static_cast<unsigned>(c);
+  al_fclose(file);
+  return static_cast<int>(sum);
+}
+
+bool q7f_copy_file(const char *from, const char *to) {
+  ALLEGRO_FILE *in = al_fopen(from, "rb");
+  if (!in) return false;
+  ALLEGRO_FILE *out = al_fopen(to, "wb");
+  if (!out) {
+    al_fclose(in);
+    return false;
+  }
+  bool ok = true;
+  for (int c; ok && (c = al_fgetc(in)) != EOF;) ok = al_fputc(out, c) != EOF;
+  al_fclose(in);
+  return al_fclose(out) && ok;
+}
+
+int q7f_file_size(const char *name) {
+  FsEntry entry(name);
+  return entry.exists() ? static_cast<int>(al_get_fs_entry_size(entry.entry)) : 0;
+}
+
+int q7f_get_file_mtime(const char *name) {
+  FsEntry entry(name);
+  return entry.exists() ? static_cast<int>(al_get_fs_entry_mtime(entry.entry)) : 0;
+}
+
+const char *q7f_get_path_filename(const char *path) {
+  const char *slash = std::strrchr(path, '/');
+  const char *backslash = std::strrchr(path, '\\');
+  const char *last = std::max(slash, backslash);
+  if (!last) return path;
+  return last[1] ? last + 1 : nullptr;
+}
+
+const char *q7f_get_path_extension(const char *path) {
+  const char *period = std::strrchr(path, '.');
+  return period ? period : path;
+}
+
+float q7f_fread_float(ALLEGRO_FILE *file) {
+  int length = al_fgetc(file);
+  if (length <= 0) return 0.0f;
+  char text[MAX_FLOAT_TEXT + 1];
+  size_t read = al_fread(file, text, static_cast<size_t>(length));
+  text[read] = '\0';
+  return static_cast<float>(std::atof(text));
+}
+
+bool q7f_fwrite_float(ALLEGRO_FILE *file, float value) {
+  char text[MAX_FLOAT_TEXT + 1];
+  int length = std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+  // Huge values print more digits than one length byte can count.
+  if (length < 0 || length > MAX_FLOAT_TEXT) return false;
+  if (al_fputc(file, length) == EOF) return false;
+  return al_fwrite(file, text, static_cast<size_t>(length)) == static_cast<size_t>(length);
+}
+
+char *q7f_load_string_f(ALLEGRO_FILE *file) {
+  int16_t length = al_fread16le(file);
+  if (al_feof(file) || length < 0) return nullptr;
+  char *text = static_cast<char *>(std::malloc(static_cast<size_t>(length) + 1));
+  if (!text) return nullptr;
+  size_t read = al_fread(file, text, static_cast<size_t>(length));
+  if (read != static_cast<size_t>(length)) {
+    std::free(text);
+    return nullptr;
+  }
+  text[length] = '\0';
+  return text;
+}
+
+bool q7f_save_string_f(ALLEGRO_FILE *file, const char *text) {
+  size_t length = text ? std::strlen(text) : 0;
+  if (length > INT16_MAX) return false;
+  if (al_fwrite16le(file, static_cast<int16_t>(length)) != 2) return false;
+  return length == 0 || al_fwrite(file, text, length) == length;
+}
+
+bool q7f_scan_files(const char *path, Q7F_SCAN_PROC callback, bool recursing, void *data) {
+  std::string folder(path, std::min(std::strlen(path), static_cast<size_t>(MAX_PATH_LENGTH)));
+  if (!folder.empty() && folder.back() == '/') {
+    // "." and ".." are never entered.
+    if (recursing && folder.size() >= 2 && folder[folder.size() - 2] == '.') return false;
+    folder.pop_back();
+  }
+  FsEntry entry(folder.c_str());
+  if (!entry.entry || !al_open_directory(entry.entry)) return false;
+  while (ALLEGRO_FS_ENTRY *child = al_read_directory(entry.entry)) {
+    std::string name = al_get_fs_entry_name(child);
+    bool is_folder = al_get_fs_entry_mode(child) & ALLEGRO_FILEMODE_ISDIR;
+    al_destroy_fs_entry(child);
+    callback(name.c_str(), is_folder, data);
+    if (is_folder) q7f_scan_files(name.c_str(), callback, true, data);
+  }
+  al_close_directory(entry.entry);
+  return true;
+}
+
+void q7f_remove_directory(const char *path) {
+  q7f_scan_files(path, remove_files, false, nullptr);
+  int remaining = 0;
+  q7f_scan_files(path, count_entries, false, &remaining);
+  if (remaining > 0) {
+    // Longest names first, so that inner folders go before outer ones.
+    std::vector<std::string> names;
+    q7f_scan_files(path, collect_names, false, &names);
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string &a, const std::string &b) { return a.size() > b.size(); });
+    for (const std::string &name : names) al_remove_filename(name.c_str());
+  }
+  al_remove_filename(path);
+}
+
+float q7f_distance(float x1, float y1, float x2, float y2) { return std::hypot(x2 - x1, y2 - y1); }
