@@ -211,7 +211,8 @@ ALLEGRO_FONT *_q7f_load_bitmap_font_f(ALLEGRO_FILE *file, const char *path) {
 
 Q7F_GENERATED_FONT *generate_font(const char *path, int size, float size_multiplier, float outline,
                                   ALLEGRO_COLOR outline_color) {
-  if (!path) return nullptr;
+  // A multiplier that is not positive would make the drawing scale infinite.
+  if (!path || !std::isfinite(size_multiplier) || size_multiplier <= 0.0f) return nullptr;
   auto *font = static_cast<Q7F_GENERATED_FONT *>(std::calloc(1, sizeof(Q7F_GENERATED_FONT)));
   if (!font) return nullptr;
   font->font = load_source_font(path, size, size_multiplier);
