@@ -11,7 +11,7 @@
 namespace q7f_test {
 
 bool start_framework(unsigned flags, int width, int height, Q7F_APP_PROC logic, Q7F_APP_PROC render, void *data) {
-  return q7f_initialize("Marblo Test", width, height, 60.0, logic, render, flags, data);
+  return q7f_initialize("Marblo", width, height, 60.0, logic, render, flags, data);
 }
 
 void stop_framework() {
@@ -22,6 +22,18 @@ void stop_framework() {
   q7f_halted = 0;
   _q7f_logic_ticks = 0;
   _q7f_last_timer_tick_timestamp = 0;
+}
+
+std::string settings_file() {
+  if (!q7f_initialize("Marblo", 540, 520, 60.0, nullptr, nullptr, Q7F_NO_DISPLAY, nullptr)) return "";
+  std::string name = q7f_config_filename;
+  stop_framework();
+  return name;
+}
+
+bool write_settings(const std::string &text) {
+  std::string name = settings_file();
+  return !name.empty() && write_file(name, text);
 }
 
 TempDir::TempDir() {

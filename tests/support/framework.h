@@ -19,6 +19,11 @@ bool start_framework(unsigned flags = WINDOWED_FLAGS, int width = 540, int heigh
 // Tears the framework down and clears what a test may have left behind.
 void stop_framework();
 
+// The full name of "settings.ini" in this process's private HOME.
+std::string settings_file();
+// Replaces "settings.ini" with this text before the framework starts.
+bool write_settings(const std::string &text);
+
 // Brings the framework up for each test of a suite and down after it.
 class FrameworkTest : public testing::Test {
  protected:

@@ -1,0 +1,134 @@
+// File and path helpers and the two stream encodings.
+#include <gtest/gtest.h>
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_memfile.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "q7f/file.h"
+#include "support/framework.h"
+
+namespace {
+
+class FileTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { al_init(); }
+};
+
+TEST_F(FileTest, PathPartsAreFoundFromTheEnd) {
+  struct Case {
+    const char *path;
+    const char *filename;  // null: none
+    const char *extension;
+  };
+  constexpr Case cases[] = {
+      {"data/fonts/kongtext_1x.ini", "kongtext_1x.ini", ".ini"},
+      {"archive.tar.gz", "archive.tar.gz", ".gz"},
+      {"noperiod", "noperiod", "noperiod"},
+      {"folder\\name.png", "name.png", ".png"},
+      {"ends/with/", nullptr, "ends/with/"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    const char *filename = q7f_get_path_filename(c.path);
+    if (c.filename) {
+      ASSERT_NE(filename, nullptr);
+      EXPECT_STREQ(filename, c.filename);
+    } else {
+      EXPECT_EQ(filename, nullptr);
+    }
+    EXPECT_STREQ(q7f_get_path_extension(c.path), c.extension);
+  }
+}
+
+TEST_F(FileTest, FloatIsALengthByteAndItsText) {
+  char buffer[64] = {};
+  ALLEGRO_FILE *file = al_open_memfile(buffer, sizeof buffer, "rw");
+  ASSERT_TRUE(q7f_fwrite_float(file, 1.5f));
+  EXPECT_EQ(buffer[0], 8);
+  EXPECT_EQ(std::string(buffer + 1, 8), "1.500000");
+  al_fseek(file, 0, ALLEGRO_SEEK_SET);
+  EXPECT_FLOAT_EQ(q7f_fread_float(file), 1.5f);
+  al_fclose(file);
+}
+
+TEST_F(FileTest, StringsRoundTripAndBadLengthsGiveNull) {
+  char buffer[64] = {};
+  ALLEGRO_FILE *file = al_open_memfile(buffer, sizeof buffer, "rw");
+  ASSERT_TRUE(q7f_save_string_f(file, "marble"));
+  ASSERT_TRUE(q7f_save_string_f(file, nullptr));
+  EXPECT_EQ(buffer[0], 6);
+  EXPECT_EQ(buffer[1], 0);
+  al_fseek(file, 0, ALLEGRO_SEEK_SET);
+  char *text = q7f_load_string_f(file);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "marble");
+  std::free(text);
+  text = q7f_load_string_f(file);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "");
+  std::free(text);
+  al_fclose(file);
+
+  // A negative length and a length past the end of the stream.
+  const unsigned char broken[][4] = {{0xFF, 0xFF, 'a', 'b'}, {0x10, 0x00, 'a', 'b'}};
+  for (const auto &bytes : broken) {
+    unsigned char copy[4];
+    std::memcpy(copy, bytes, sizeof copy);
+    ALLEGRO_FILE *in = al_open_memfile(copy, sizeof copy, "r");
+    EXPECT_EQ(q7f_load_string_f(in), nullptr);
+    al_fclose(in);
+  }
+}
+
+TEST_F(FileTest, HelpersReadCopyAndRemoveFiles) {
+  q7f_test::TempDir dir;
+  ASSERT_TRUE(q7f_test::write_file(dir.file("a.bin"), std::string("\x01\x02\xff", 3)));
+  EXPECT_EQ(q7f_checksum_file(dir.file("a.bin").c_str()), 1 + 2 + 255);
+  EXPECT_EQ(q7f_checksum_file(dir.file("missing").c_str()), 0);
+  EXPECT_EQ(q7f_file_size(dir.file("a.bin").c_str()), 3);
+  EXPECT_EQ(q7f_file_size(dir.file("missing").c_str()), 0);
+  EXPECT_GT(q7f_get_file_mtime(dir.file("a.bin").c_str()), 0);
+
+  EXPECT_TRUE(q7f_copy_file(dir.file("a.bin").c_str(), dir.file("b.bin").c_str()));
+  EXPECT_EQ(q7f_test::read_file(dir.file("b.bin")), q7f_test::read_file(dir.file("a.bin")));
+  EXPECT_FALSE(q7f_copy_file(dir.file("missing").c_str(), dir.file("c.bin").c_str()));
+
+  char name[1024];
+  ASSERT_NE(q7f_get_filename(dir.path().c_str(), "a.bin", name, sizeof name), nullptr);
+  EXPECT_EQ(std::string(name), dir.file("a.bin"));
+  EXPECT_EQ(q7f_get_filename(dir.path().c_str(), "a.bin", name, 4), nullptr);
+  ALLEGRO_FILE *file = q7f_open_file(dir.path().c_str(), "a.bin", "rb");
+  ASSERT_NE(file, nullptr);
+  al_fclose(file);
+}
+
+void count(const char *, bool is_folder, void *data) {
+  auto *counts = static_cast<int *>(data);
+  counts[is_folder ? 1 : 0]++;
+}
+
+TEST_F(FileTest, ScanWalksDepthFirstAndRemoveDeletesEverything) {
+  q7f_test::TempDir dir;
+  std::string root = dir.file("tree");
+  std::filesystem::create_directories(root + "/a/b/c");
+  std::filesystem::create_directories(root + "/d");
+  for (const char *file : {"/x", "/a/y", "/a/b/z", "/a/b/c/w"}) q7f_test::write_file(root + file, "1");
+
+  int counts[2] = {};
+  EXPECT_TRUE(q7f_scan_files(root.c_str(), count, false, counts));
+  EXPECT_EQ(counts[0], 4);
+  EXPECT_EQ(counts[1], 4);
+  EXPECT_FALSE(q7f_scan_files((root + "/missing").c_str(), count, false, counts));
+
+  q7f_remove_directory(root.c_str());
+  EXPECT_FALSE(std::filesystem::exists(root));
+}
+
+TEST(Distance, IsTheStraightLine) { EXPECT_FLOAT_EQ(q7f_distance(1, 2, 4, 6), 5.0f); }
+
+}  // namespace

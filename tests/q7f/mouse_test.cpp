@@ -1,0 +1,98 @@
+// Mouse state: button press semantics, positions in the input view, wheel,
+// mickeys and the guard against motion queued before a pointer warp.
+#include <gtest/gtest.h>
+
+#include "q7f/loop.h"
+#include "q7f/mouse.h"
+#include "q7f/touch.h"
+#include "q7f/view.h"
+#include "support/events.h"
+#include "support/framework.h"
+
+namespace {
+
+using q7f_test::mouse_event;
+using q7f_test::mouse_motion;
+
+class Mouse : public q7f_test::FrameworkTest {
+ protected:
+  static void send(ALLEGRO_EVENT event) { q7f_event_handler(&event); }
+};
+
+TEST_F(Mouse, ButtonsKeepTheirPressUntilUsed) {
+  send(mouse_event(ALLEGRO_EVENT_MOUSE_BUTTON_DOWN, 10, 20, 1));
+  send(mouse_event(ALLEGRO_EVENT_MOUSE_BUTTON_UP, 12, 22, 1));
+  EXPECT_FALSE(q7f_mouse_button_held(0));
+  EXPECT_TRUE(q7f_mouse_button_pressed(0));
+  EXPECT_TRUE(q7f_use_mouse_button_press(0));
+  EXPECT_FALSE(q7f_use_mouse_button_press(0));
+  EXPECT_TRUE(q7f_use_mouse_button_release(0));
+  EXPECT_FALSE(q7f_mouse_button_released(0));
+
+  // X's right button arrives as button 2.
+  send(mouse_event(ALLEGRO_EVENT_MOUSE_BUTTON_DOWN, 0, 0, 2));
+  EXPECT_TRUE(q7f_mouse_button_held(1));
+  send(mouse_event(ALLEGRO_EVENT_MOUSE_BUTTON_UP, 0, 0, 17));
+  send(mouse_event(ALLEGRO_EVENT_MOUSE_BUTTON_DOWN, 0, 0, 0));
+  EXPECT_FALSE(q7f_mouse_button_held(16));
+  EXPECT_FALSE(q7f_mouse_button_held(-1));
+}
+
+TEST_F(Mouse, PositionIsReportedInTheInputViewsUnits) {
+  // The window is 540 x 520, so the default view maps one to one.
+  send(mouse_motion(100, 50, 100, 50, 0, 0));
+  q7f_select_input_view(q7f_default_view);
+  EXPECT_FLOAT_EQ(q7f_get_mouse_x(), 100);
+  EXPECT_FLOAT_EQ(q7f_get_mouse_y(), 50);
+  _q7f_update_mouse_pos(20, 2, 10, 0.5f);
+  EXPECT_FLOAT_EQ(q7f_get_mouse_x(), 40);
+  EXPECT_FLOAT_EQ(q7f_get_mouse_y(), 80);
+}
+
+TEST_F(Mouse, MickeysAreTruncatedAndReset) {
+  ALLEGRO_EVENT event = mouse_motion(0, 0, 3, -2, 1, 0);
+  send(event);
+  _q7f_mouse_state->mickey_x += 0.75f;
+  _q7f_mouse_state->mickey_y -= 0.75f;
+  int dx, dy, dz;
+  EXPECT_TRUE(q7f_get_mouse_mickeys(&dx, &dy, &dz));
+  EXPECT_EQ(dx, 3);
+  EXPECT_EQ(dy, -2);
+  EXPECT_EQ(dz, 1);
+  EXPECT_EQ(q7f_get_mouse_z(), 1);
+  EXPECT_TRUE(q7f_get_mouse_mickeys(&dx, nullptr, nullptr));
+  EXPECT_EQ(dx, 0) << "the fraction is discarded";
+}
+
+TEST_F(Mouse, MotionFromBeforeAWarpMovesNothingButCountsAsMickeys) {
+  q7f_select_view(nullptr);
+  q7f_set_mouse_xy(200, 100);
+  EXPECT_FLOAT_EQ(q7f_get_mouse_x(), 200);
+  EXPECT_EQ(_q7f_touch_state[0].real_x, 200);
+  double warp = _q7f_get_mouse_warp_time();
+  EXPECT_GT(warp, 0);
+
+  q7f_get_mouse_mickeys(nullptr, nullptr, nullptr);
+  send(mouse_motion(5, 5, 7, 0, 0, warp - 0.01));
+  q7f_select_input_view(q7f_default_view);
+  EXPECT_FLOAT_EQ(q7f_get_mouse_x(), 200);
+  int dx;
+  q7f_get_mouse_mickeys(&dx, nullptr, nullptr);
+  EXPECT_EQ(dx, 7);
+
+  send(mouse_motion(6, 6, 1, 1, 0, warp + 0.01));
+  q7f_select_input_view(q7f_default_view);
+  EXPECT_FLOAT_EQ(q7f_get_mouse_x(), 6);
+}
+
+TEST_F(Mouse, EnteringAndClearing) {
+  send(mouse_event(ALLEGRO_EVENT_MOUSE_ENTER_DISPLAY, 0, 0));
+  EXPECT_TRUE(_q7f_mouse_state->in_display);
+  send(mouse_event(ALLEGRO_EVENT_MOUSE_BUTTON_DOWN, 3, 4, 1));
+  q7f_clear_mouse_state();
+  EXPECT_FALSE(_q7f_mouse_state->in_display);
+  EXPECT_FALSE(q7f_mouse_button_held(0));
+  EXPECT_EQ(_q7f_mouse_state->window_x, 0);
+}
+
+}  // namespace

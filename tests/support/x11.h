@@ -1,0 +1,19 @@
+// X11 helpers for tests: a private virtual screen with a window manager, for
+// tests that need fullscreen windows, and a window's close button.
+#pragma once
+
+#include <string>
+
+namespace q7f_test {
+
+// Starts a private Xvfb (1920 x 1080) with openbox on it and points DISPLAY
+// at it; both are stopped when the process exits. Call before the library
+// opens its connection to the X server.
+bool start_private_screen_with_window_manager();
+
+// The id of a shown window with this title, 0 when there is none.
+unsigned long find_window(const std::string &title);
+// Asks the window to close, as its close button does.
+bool close_window(unsigned long window);
+
+}  // namespace q7f_test
