@@ -72,8 +72,13 @@ bool _q7f_pad_bitmap(ALLEGRO_BITMAP **bp, int flags);
 // Embedded bitmap: signed 32-bit little-endian length N, then N bytes of PNG.
 bool q7f_save_allegro_bitmap_f(ALLEGRO_FILE *fp, ALLEGRO_BITMAP *bp);
 ALLEGRO_BITMAP *q7f_load_allegro_bitmap_f(ALLEGRO_FILE *fp, int flags);
+// Replaces the image by one of w x h, releasing the old one through the
+// resource manager; so never call it from inside a resource handler.
 bool q7f_resize_bitmap(ALLEGRO_BITMAP **bp, int w, int h, bool hq, int bitmap_flags);
+// Shrinks to fit the display's largest bitmap size (a square of that side).
 bool q7f_squeeze_bitmap(ALLEGRO_BITMAP **bp, int *out_w, int *out_h);
+// The same against a given largest size.
+bool _q7f_squeeze_bitmap_to(ALLEGRO_BITMAP **bp, int max, int *out_w, int *out_h);
 // a + t (b - a), channel by channel.
 ALLEGRO_COLOR interpolate(ALLEGRO_COLOR a, ALLEGRO_COLOR b, float t);
 
