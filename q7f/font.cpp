@@ -129,6 +129,20 @@ Q7F_GENERATED_FONT *generate_from_definition(const Definition &d, const std::str
   return data;
 }
 
+// ------------------------------------------------ formatted text
+
+using DrawTextProc = void (*)(void *data, ALLEGRO_COLOR color, float x, float y, float z, float scale, int flags,
+                              const char *text);
+
+// Formats into a fixed buffer (cut, always terminated) and draws at scale 1.
+void draw_formatted(DrawTextProc draw, void *data, ALLEGRO_COLOR color, float x, float y, float z, int flags,
+                    const char *format, va_list args) {
+  if (!format) return;
+  char text[FORMAT_BUFFER_SIZE];
+  std::vsnprintf(text, sizeof text, format, args);
+  draw(data, color, x, y, z, 1.0f, flags, text);
+}
+
 // ------------------------------------------------ drawing glyph images
 
 // Draws a glyph image into the rectangle its corners project to at depth z;
@@ -223,12 +237,10 @@ void font_engine_draw_text_allegro(void *data, ALLEGRO_COLOR color, float x, flo
 
 void font_engine_draw_textf_allegro(void *data, ALLEGRO_COLOR color, float x, float y, float z, int flags,
                                     const char *format, ...) {
-  char text[FORMAT_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  draw_formatted(font_engine_draw_text_allegro, data, color, x, y, z, flags, format, args);
   va_end(args);
-  font_engine_draw_text_allegro(data, color, x, y, z, 1.0f, flags, text);
 }
 
 // ------------------------------------------------ the framework engine
@@ -280,12 +292,10 @@ int font_engine_get_glyph_advance_q7f(void *data, int codepoint1, int) {
 
 void font_engine_draw_textf_q7f(void *data, ALLEGRO_COLOR color, float x, float y, float z, int flags,
                                 const char *format, ...) {
-  char text[FORMAT_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  draw_formatted(old_draw_text, data, color, x, y, z, flags, format, args);
   va_end(args);
-  old_draw_text(data, color, x, y, z, 1.0f, flags, text);
 }
 
 // ------------------------------------------------ the placeholder engine

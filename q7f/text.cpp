@@ -38,6 +38,15 @@ class HeldDrawing {
   bool hold_;
 };
 
+// Formats into a fixed buffer (cut, always terminated) and draws at scale 1.
+void draw_formatted(Q7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float width, float tab,
+                    int flags, const char *format, va_list args) {
+  if (!format) return;
+  char text[FORMAT_BUFFER_SIZE];
+  std::vsnprintf(text, sizeof text, format, args);
+  q7f_draw_scaled_multiline_text(font, color, x, y, z, 1.0f, width, tab, flags, text);
+}
+
 // Fills a line store while walking a text: the working line, where its last
 // space is, and the width still available.
 class LineBreaker {
@@ -150,13 +159,10 @@ void q7f_draw_scaled_text(Q7F_FONT *font, ALLEGRO_COLOR color, float x, float y,
 
 void q7f_draw_textf(Q7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, int flags, const char *format,
                     ...) {
-  if (!format) return;
-  char text[FORMAT_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  draw_formatted(font, color, x, y, z, 0.0f, 0.0f, flags, format, args);
   va_end(args);
-  q7f_draw_text(font, color, x, y, z, flags, text);
 }
 
 void q7f_draw_multiline_text(Q7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float width,
@@ -166,13 +172,10 @@ void q7f_draw_multiline_text(Q7F_FONT *font, ALLEGRO_COLOR color, float x, float
 
 void q7f_draw_multiline_textf(Q7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float width,
                               float tab, int flags, const char *format, ...) {
-  if (!format) return;
-  char text[FORMAT_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  draw_formatted(font, color, x, y, z, width, tab, flags, format, args);
   va_end(args);
-  q7f_draw_multiline_text(font, color, x, y, z, width, tab, flags, text);
 }
 
 void q7f_create_text_line_data(Q7F_TEXT_LINE_DATA *lines, Q7F_FONT *font, float width, float tab,

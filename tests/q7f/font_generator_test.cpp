@@ -8,6 +8,7 @@
 #include <allegro5/allegro_ttf.h>
 
 #include "support/font_fixtures.h"
+#include "support/images.h"
 #include "support/framework.h"
 
 namespace {
@@ -27,9 +28,8 @@ class FontGenerator : public q7f_test::FrameworkTest {
 
 const ALLEGRO_COLOR RED = al_map_rgb(255, 0, 0);
 
-bool is_rgba(const unsigned char *p, int r, int g, int b, int a) {
-  return p[0] == r && p[1] == g && p[2] == b && p[3] == a;
-}
+constexpr uint32_t OUTLINE_RED = q7f_test::rgba(255, 0, 0, 255);
+constexpr uint32_t OPAQUE_WHITE = q7f_test::rgba(255, 255, 255, 255);
 
 // Solid 8 x 16 block characters make every pixel of a cell predictable.
 TEST_F(FontGenerator, CellsLeaveRoomForTheOutlineAndDrawTheCharacterInsideIt) {
@@ -56,14 +56,14 @@ TEST_F(FontGenerator, CellsLeaveRoomForTheOutlineAndDrawTheCharacterInsideIt) {
     EXPECT_FLOAT_EQ(font->scale, 1.0f / c.multiplier);
     EXPECT_FLOAT_EQ(font->outline, c.outline);
     if (c.outline_px >= 0) {
-      const Pixels p = q7f_test::read_pixels(a.bitmap);
+      const Pixels p = q7f_test::pixels_of(a.bitmap);
       const int row = c.outline_px + 8;
-      for (int x = 0; x < c.outline_px; x++) EXPECT_TRUE(is_rgba(p.at(x, row), 255, 0, 0, 255)) << "x " << x;
+      for (int x = 0; x < c.outline_px; x++) EXPECT_EQ(p.at(x, row), OUTLINE_RED) << "x " << x;
       for (int x = c.outline_px; x < c.outline_px + 8; x++)
-        EXPECT_TRUE(is_rgba(p.at(x, row), 255, 255, 255, 255)) << "x " << x;
+        EXPECT_EQ(p.at(x, row), OPAQUE_WHITE) << "x " << x;
       for (int x = c.outline_px + 8; x < c.outline_px * 2 + 8; x++)
-        EXPECT_TRUE(is_rgba(p.at(x, row), 255, 0, 0, 255)) << "x " << x;
-      for (int x = c.outline_px * 2 + 8; x < c.rect_w; x++) EXPECT_EQ(p.at(x, row)[3], 0) << "x " << x;
+        EXPECT_EQ(p.at(x, row), OUTLINE_RED) << "x " << x;
+      for (int x = c.outline_px * 2 + 8; x < c.rect_w; x++) EXPECT_EQ(p.alpha(x, row), 0) << "x " << x;
     }
     destroy_font_old(font);
   }
@@ -109,7 +109,7 @@ TEST_F(FontGenerator, TrueTypeSourceIsRenderedAtSizeTimesMultiplier) {
   EXPECT_EQ(al_get_font_line_height(font->font), al_get_font_line_height(reference));
   EXPECT_EQ(font->glyph['M'].width, al_get_text_width(reference, "M") + 4 - 1);
   EXPECT_EQ(font->glyph['M'].height, al_get_font_line_height(reference) + 4 - 1);
-  EXPECT_GT(q7f_test::visible_pixels(q7f_test::read_pixels(font->glyph['M'].bitmap)), 0);
+  EXPECT_GT(q7f_test::visible_pixels(q7f_test::pixels_of(font->glyph['M'].bitmap)), 0);
   EXPECT_FLOAT_EQ(font->scale, 0.5f);
   EXPECT_FLOAT_EQ(font->size_multiplier, 2.0f);
   destroy_font_old(font);
@@ -168,13 +168,11 @@ TEST_F(FontGenerator, GreyToAlphaKeepsBordersAndTurnsGreyIntoWhiteOpacity) {
     ALLEGRO_BITMAP *target = al_get_target_bitmap();
 
     convert_grey_to_alpha(bitmap);
-    const Pixels p = q7f_test::read_pixels(bitmap);
+    const Pixels p = q7f_test::pixels_of(bitmap);
     for (int i = 0; i < count; i++) {
       for (int y = 0; y < 2; y++) {
         const unsigned char *o = cases[i].out;
-        EXPECT_TRUE(is_rgba(p.at(i, y), o[0], o[1], o[2], o[3]))
-            << "case " << i << ": " << int(p.at(i, y)[0]) << "," << int(p.at(i, y)[1]) << ","
-            << int(p.at(i, y)[2]) << "," << int(p.at(i, y)[3]);
+        EXPECT_EQ(p.at(i, y), q7f_test::rgba(o[0], o[1], o[2], o[3])) << "case " << i;
       }
     }
     EXPECT_EQ(al_get_target_bitmap(), target) << "the target is restored";

@@ -11,6 +11,7 @@
 #include "q7f/text.h"
 #include "q7f/view.h"
 #include "support/font_fixtures.h"
+#include "support/images.h"
 #include "support/framework.h"
 
 namespace {
@@ -74,11 +75,8 @@ TEST_F(Font, OutlineColourIsReadAsHtml) {
   const std::string path = definition("red.ini", "filename = grid.png\noutline = 1\noutline_color = #ff0000\n");
   Q7F_FONT *font = q7f_load_font(path.c_str(), Q7F_FONT_TYPE_AUTO, 12, 0, false);
   ASSERT_NE(font->data, nullptr);
-  const Pixels p = q7f_test::read_pixels(generated(font)->glyph['A'].bitmap);
-  const unsigned char *edge = p.at(0, 8);
-  EXPECT_EQ(edge[0], 255);
-  EXPECT_EQ(edge[1], 0);
-  EXPECT_EQ(edge[3], 255);
+  const Pixels p = q7f_test::pixels_of(generated(font)->glyph['A'].bitmap);
+  EXPECT_EQ(p.at(0, 8), q7f_test::rgba(255, 0, 0, 255));
   q7f_destroy_font(font);
 }
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "support/images.h"
+
 namespace q7f_test {
 
 namespace {
@@ -42,32 +44,21 @@ bool link_system_ttf(const std::string &path) {
   return !error;
 }
 
-Pixels read_pixels(ALLEGRO_BITMAP *bitmap) {
-  Pixels p;
-  p.width = al_get_bitmap_width(bitmap);
-  p.height = al_get_bitmap_height(bitmap);
-  p.rgba.resize(static_cast<size_t>(p.width) * p.height * 4);
-  ALLEGRO_LOCKED_REGION *region = al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ABGR_8888, ALLEGRO_LOCK_READONLY);
-  if (!region) return p;
-  for (int y = 0; y < p.height; y++) {
-    const auto *row = static_cast<const unsigned char *>(region->data) + static_cast<ptrdiff_t>(y) * region->pitch;
-    std::copy(row, row + p.width * 4, p.rgba.begin() + static_cast<ptrdiff_t>(y) * p.width * 4);
-  }
-  al_unlock_bitmap(bitmap);
-  return p;
+Pixels pixels_of(ALLEGRO_BITMAP *bitmap) {
+  return {al_get_bitmap_width(bitmap), al_get_bitmap_height(bitmap), read_pixels(bitmap)};
 }
 
 int visible_pixels(const Pixels &pixels) {
   int count = 0;
   for (int y = 0; y < pixels.height; y++)
-    for (int x = 0; x < pixels.width; x++) count += pixels.at(x, y)[3] != 0;
+    for (int x = 0; x < pixels.width; x++) count += pixels.alpha(x, y) != 0;
   return count;
 }
 
 int leftmost_visible(const Pixels &pixels, int y0, int y1) {
   for (int x = 0; x < pixels.width; x++)
     for (int y = y0; y < y1 && y < pixels.height; y++)
-      if (pixels.at(x, y)[3] != 0) return x;
+      if (pixels.alpha(x, y) != 0) return x;
   return -1;
 }
 

@@ -5,6 +5,7 @@
 
 #include <allegro5/allegro.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,15 @@ bool write_bitmap_font(const std::string &path, int cell_w, int cell_h, int grey
 // Links the system TrueType font into a folder under the given name.
 bool link_system_ttf(const std::string &path);
 
-// Pixels of a bitmap as bytes, row by row (r, g, b, a each).
+// Pixels of a bitmap with its size, each 0xRRGGBBAA.
 struct Pixels {
   int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-  const unsigned char *at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+  std::vector<uint32_t> rgba;
+  uint32_t at(int x, int y) const { return rgba[static_cast<size_t>(y) * width + x]; }
+  unsigned alpha(int x, int y) const { return at(x, y) & 0xFF; }
   bool operator==(const Pixels &other) const = default;
 };
-Pixels read_pixels(ALLEGRO_BITMAP *bitmap);
+Pixels pixels_of(ALLEGRO_BITMAP *bitmap);
 // Count of pixels whose alpha is not 0.
 int visible_pixels(const Pixels &pixels);
 // Leftmost column with a visible pixel in rows [y0, y1), or -1.
@@ -42,7 +44,7 @@ class Canvas {
   Canvas &operator=(const Canvas &) = delete;
   ALLEGRO_BITMAP *bitmap() const { return bitmap_; }
   void clear();
-  Pixels pixels() const { return read_pixels(bitmap_); }
+  Pixels pixels() const { return pixels_of(bitmap_); }
 
  private:
   ALLEGRO_BITMAP *bitmap_;
