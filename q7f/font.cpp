@@ -408,7 +408,10 @@ bool q7f_update_font(Q7F_FONT *font) {
   if (!font->loader) return false;
   const bool ready = q7f_object_ready(font->loader);
   if (!ready) return q7f_object_loading(font->loader);
-  font->data = q7f_fetch_object(font->loader);
+  // The worker wrote the data into the handle's slot, and a display reload
+  // since then may have replaced them there: the slot, not the loader's copy
+  // of the first result, holds the font's data.
+  q7f_fetch_object(font->loader);
   if (!font->data) return false;
   make_ready(font);
   return true;

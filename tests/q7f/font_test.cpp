@@ -164,6 +164,20 @@ TEST_F(Font, ThreadedLoadIsInvisibleUntilUpdateMakesItReady) {
   q7f_destroy_font(font);
 }
 
+TEST_F(Font, ThreadedFontTakenAfterADisplayReloadUsesTheReloadedData) {
+  const std::string path = definition("font.ini", "filename = dot.ttf\n");
+  Q7F_FONT *font = q7f_load_font(path.c_str(), Q7F_FONT_TYPE_AUTO, 16, 0, true);
+  while (!q7f_object_ready(font->loader)) al_rest(0.001);
+  q7f_unload_resources();
+  q7f_reload_resources();
+  ASSERT_TRUE(q7f_update_font(font));
+  ASSERT_NE(font->data, nullptr);
+  Canvas canvas(128, 64);
+  q7f_draw_text(font, WHITE, 4, 4, 0, 0, "Hi");
+  EXPECT_GT(q7f_test::visible_pixels(canvas.pixels()), 0);
+  q7f_destroy_font(font);
+}
+
 TEST_F(Font, DestroyingAFontWhileItLoadsWaitsAndFreesEverything) {
   const std::string path = definition("font.ini", "filename = dot.ttf\n");
   const int before = _q7f_resources;
