@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
   xvfb openbox xdotool python3 python3-xlib
   curl ffmpeg
-  fonts-dotgothic16
+  fonts-dotgothic16 fonts-pc
 )
 
 missing=()

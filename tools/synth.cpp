@@ -1,0 +1,103 @@
+// Oscillators, noise, filters, loudness and WAV output for the generators.
+// Depends only on the standard library.
+#include "synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace synth {
+
+double note_hz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
+
+float Noise::next() {
+  state_ = state_ * 1664525u + 1013904223u;
+  return float(state_ >> 8) / float(1 << 23) - 1.0f;
+}
+
+LowPass::LowPass(double cutoff, double rate) { set_cutoff(cutoff, rate); }
+
+void LowPass::set_cutoff(double cutoff, double rate) { a_ = float(1.0 - std::exp(-2.0 * PI * cutoff / rate)); }
+
+float LowPass::step(float x) {
+  y_ += a_ * (x - y_);
+  return y_;
+}
+
+float peak_of(const Buffer &b) {
+  float p = 0;
+  for (float v : b) p = std::max(p, std::fabs(v));
+  return p;
+}
+
+// Silence and quiet tails would make short and long sounds differ in RMS
+// although they sound equally loud, so only the body of the sound counts.
+float loudness_of(const Buffer &b) {
+  const float gate = peak_of(b) * 0.01f;
+  double sum = 0;
+  size_t n = 0;
+  for (float v : b)
+    if (std::fabs(v) >= gate) {
+      sum += double(v) * v;
+      ++n;
+    }
+  return n ? float(std::sqrt(sum / double(n))) : 0.0f;
+}
+
+void normalise(Buffer &b, float rms, float peak) {
+  const float l = loudness_of(b), p = peak_of(b);
+  if (l <= 0 || p <= 0) return;
+  const float gain = std::min(rms / l, peak / p);
+  for (float &v : b) v *= gain;
+}
+
+void fade_ends(Buffer &b, int in_samples, int out_samples) {
+  const int n = int(b.size());
+  for (int i = 0; i < std::min(in_samples, n); ++i) b[size_t(i)] *= float(i) / float(in_samples);
+  for (int i = 0; i < std::min(out_samples, n); ++i) b[size_t(n - 1 - i)] *= float(i) / float(out_samples);
+}
+
+std::vector<int16_t> to_pcm16(const Buffer &b) {
+  std::vector<int16_t> out(b.size());
+  for (size_t i = 0; i < b.size(); ++i) out[i] = int16_t(std::lround(std::clamp(b[i], -1.0f, 1.0f) * 32767.0f));
+  return out;
+}
+
+namespace {
+struct FileCloser {
+  void operator()(FILE *f) const { std::fclose(f); }
+};
+void put16(std::vector<uint8_t> &o, uint32_t v) {
+  o.push_back(uint8_t(v));
+  o.push_back(uint8_t(v >> 8));
+}
+void put32(std::vector<uint8_t> &o, uint32_t v) {
+  put16(o, v & 0xffff);
+  put16(o, v >> 16);
+}
+}  // namespace
+
+bool write_wav(const std::string &path, const Buffer &b, int rate) {
+  const std::vector<int16_t> pcm = to_pcm16(b);
+  const uint32_t data_bytes = uint32_t(pcm.size() * 2);
+  std::vector<uint8_t> o;
+  o.insert(o.end(), {'R', 'I', 'F', 'F'});
+  put32(o, 36 + data_bytes);
+  o.insert(o.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put32(o, 16);
+  put16(o, 1);  // PCM
+  put16(o, 1);  // mono
+  put32(o, uint32_t(rate));
+  put32(o, uint32_t(rate) * 2);
+  put16(o, 2);
+  put16(o, 16);
+  o.insert(o.end(), {'d', 'a', 't', 'a'});
+  put32(o, data_bytes);
+  for (int16_t s : pcm) put16(o, uint16_t(s));
+  std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
+  if (!f) return false;
+  return std::fwrite(o.data(), 1, o.size(), f.get()) == o.size();
+}
+
+}  // namespace synth
