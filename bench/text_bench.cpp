@@ -16,12 +16,19 @@ namespace {
 constexpr const char *TEXT = "Marblo: collect the balls of your colour";  // 40 characters
 constexpr int FONT_SIZE = 16;
 constexpr int STRINGS_PER_FRAME = 50;
+constexpr int WARM_UP_FRAMES = 100;
 
 using font_bench::setup;
 
 // One frame of STRINGS_PER_FRAME strings, then a flip so that the work is done.
 template <typename Draw>
 void frames(benchmark::State &state, Draw draw) {
+  // The first frames fill the glyph caches and let the software renderer
+  // compile its drawing paths; keep that out of the times.
+  for (int frame = 0; frame < WARM_UP_FRAMES; frame++) {
+    for (int i = 0; i < STRINGS_PER_FRAME; i++) draw(4.0f, 4.0f + static_cast<float>(i % 25) * 20.0f);
+    al_flip_display();
+  }
   for (auto _ : state) {
     al_clear_to_color(al_map_rgb(0, 0, 0));
     for (int i = 0; i < STRINGS_PER_FRAME; i++) draw(4.0f, 4.0f + static_cast<float>(i % 25) * 20.0f);
