@@ -37,6 +37,12 @@ class Font : public q7f_test::FrameworkTest {
 
 Q7F_GENERATED_FONT *generated(Q7F_FONT *font) { return static_cast<Q7F_GENERATED_FONT *>(font->data); }
 
+bool draws_something(Q7F_FONT *font) {
+  Canvas canvas(128, 64);
+  q7f_draw_text(font, WHITE, 4, 4, 0, 0, "Hi");
+  return q7f_test::visible_pixels(canvas.pixels()) > 0;
+}
+
 TEST_F(Font, DefinitionKeysComeFromTheNamedSectionThenFromFont) {
   struct Case {
     const char *text;
@@ -158,9 +164,7 @@ TEST_F(Font, ThreadedLoadIsInvisibleUntilUpdateMakesItReady) {
   EXPECT_GT(q7f_get_text_width(font, "Hello"), 0.0f);
   EXPECT_TRUE(q7f_update_font(font));
   EXPECT_FALSE(al_get_bitmap_flags(generated(font)->sheet) & ALLEGRO_MEMORY_BITMAP);
-  Canvas canvas(128, 64);
-  q7f_draw_text(font, WHITE, 4, 4, 0, 0, "Hi");
-  EXPECT_GT(q7f_test::visible_pixels(canvas.pixels()), 0);
+  EXPECT_TRUE(draws_something(font));
   q7f_destroy_font(font);
 }
 
@@ -172,9 +176,7 @@ TEST_F(Font, ThreadedFontTakenAfterADisplayReloadUsesTheReloadedData) {
   q7f_reload_resources();
   ASSERT_TRUE(q7f_update_font(font));
   ASSERT_NE(font->data, nullptr);
-  Canvas canvas(128, 64);
-  q7f_draw_text(font, WHITE, 4, 4, 0, 0, "Hi");
-  EXPECT_GT(q7f_test::visible_pixels(canvas.pixels()), 0);
+  EXPECT_TRUE(draws_something(font));
   q7f_destroy_font(font);
 }
 
