@@ -8,10 +8,31 @@
 
 #include "q7f/loop.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace q7f_test {
 
+namespace {
+
+// The leak check runs at exit before the library's own exit hooks, which
+// this registers after: they orphan records of their audio and OpenGL
+// drivers while tearing them down, and unload drivers whose leaks then
+// cannot be named. What the project itself loses is unreachable either way.
+void check_leaks_before_library_exit() {
+#if defined(__SANITIZE_ADDRESS__)
+  static const bool registered = std::atexit([] { __lsan_do_leak_check(); }) == 0;
+  (void)registered;
+#endif
+}
+
+}  // namespace
+
 bool start_framework(unsigned flags, int width, int height, Q7F_APP_PROC logic, Q7F_APP_PROC render, void *data) {
-  return q7f_initialize("Marblo", width, height, 60.0, logic, render, flags, data);
+  bool started = q7f_initialize("Marblo", width, height, 60.0, logic, render, flags, data);
+  check_leaks_before_library_exit();
+  return started;
 }
 
 void stop_framework() {
