@@ -12,6 +12,7 @@
 #include "src/main.h"
 #include "support/events.h"
 #include "support/framework.h"
+#include "support/game_data.h"
 
 namespace fs = std::filesystem;
 
@@ -119,17 +120,9 @@ namespace {
 // Start-up in this process, from a copy of the game's data.
 class StartUp : public testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = fs::current_path();
-    fs::copy(fs::path(std::getenv("MARBLO_BINARY_DIR")) / "data", fs::path(dir_.path()) / "data",
-             fs::copy_options::recursive);
-    fs::current_path(dir_.path());
-    app_ = std::make_unique<APP_INSTANCE>();
-  }
   void TearDown() override {
     app_exit(app_.get());
     q7f_test::stop_framework();
-    fs::current_path(saved_);
   }
   bool start(std::string *printed) {
     char program[] = "marblo";
@@ -140,9 +133,8 @@ class StartUp : public testing::Test {
     return started;
   }
 
-  q7f_test::TempDir dir_;
-  fs::path saved_;
-  std::unique_ptr<APP_INSTANCE> app_;
+  q7f_test::GameDataCopy data_;
+  std::unique_ptr<APP_INSTANCE> app_ = std::make_unique<APP_INSTANCE>();
 };
 
 TEST_F(StartUp, ReachesTheTitleScreenWithItsColours) {
@@ -163,7 +155,7 @@ TEST_F(StartUp, ReachesTheTitleScreenWithItsColours) {
 }
 
 TEST_F(StartUp, AMissingImageEndsStartUpWithItsLines) {
-  for (int size = 1; size <= 5; size++) fs::remove("data/graphics/" + std::to_string(size) + "x/target.png");
+  for (int size = 1; size <= 5; size++) data_.remove("graphics/" + std::to_string(size) + "x/target.png");
   std::string printed;
   EXPECT_FALSE(start(&printed));
   EXPECT_NE(printed.find("Failed to load image 23 (target.png)!\n"), std::string::npos) << printed;

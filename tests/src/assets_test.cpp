@@ -12,6 +12,7 @@
 #include "src/leaderboard.h"
 #include "src/main.h"
 #include "support/framework.h"
+#include "support/game_data.h"
 
 namespace fs = std::filesystem;
 
@@ -35,35 +36,21 @@ TEST(GraphicsMultiplier, FollowsTheSettingOrTheDisplayAndIsClamped) {
   }
 }
 
-// A copy of the game's data in a folder of its own, which the framework
-// finds as the working directory.
+// Loading from a copy of the game's data that a test may take files from.
 class Assets : public testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = fs::current_path();
-    fs::copy(fs::path(std::getenv("MARBLO_BINARY_DIR")) / "data", fs::path(dir_.path()) / "data",
-             fs::copy_options::recursive);
-    fs::current_path(dir_.path());
-  }
   void TearDown() override {
-    if (app_) {
-      free_graphics(app_.get());
-      free_sounds(app_.get());
-      q7f_destroy_view(app_->main_view);
-      q7f_destroy_view(app_->lower_view);
-    }
+    if (app_) app_exit(app_.get());
     q7f_test::stop_framework();
-    fs::current_path(saved_);
   }
   void start(const std::string &settings = "") {
     ASSERT_TRUE(q7f_test::write_settings(settings));
     ASSERT_TRUE(q7f_test::start_framework(q7f_test::WINDOWED_FLAGS | Q7F_USE_SOUND));
     app_ = std::make_unique<APP_INSTANCE>();
   }
-  void remove(const std::string &file) { ASSERT_TRUE(fs::remove(fs::path(dir_.path()) / "data" / file)) << file; }
+  void remove(const std::string &file) { ASSERT_TRUE(data_.remove(file)) << file; }
 
-  q7f_test::TempDir dir_;
-  fs::path saved_;
+  q7f_test::GameDataCopy data_;
   std::unique_ptr<APP_INSTANCE> app_;
 };
 
