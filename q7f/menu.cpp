@@ -1,10 +1,6 @@
 // Native window menus: the item registry and its dispatch.
 #include "q7f/menu.h"
 
-#include <allegro5/allegro_native_dialog.h>
-
-using Q7F_MENU_UPDATE_PROC = void (*)(ALLEGRO_MENU *menu, int id, void *data);
-
 int q7f_current_menu_id = 1;
 bool q7f_menus_allowed = true;
 bool q7f_refresh_menus_needed = false;
