@@ -11,7 +11,7 @@ packages=(
   liballegro5-dev liballegro-image5-dev liballegro-ttf5-dev
   liballegro-audio5-dev liballegro-acodec5-dev liballegro-dialog5-dev
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
-  xvfb openbox xdotool python3 python3-xlib
+  xvfb openbox xdotool
   curl ffmpeg
   fonts-dotgothic16 fonts-pc
 )
