@@ -96,10 +96,7 @@ bool q7f_key_pressed(int key) {
 
 bool q7f_use_key_press(int key) {
   Q7F_BUTTON_STATE *entry = key_entry(key);
-  if (!entry) return false;
-  bool pressed = entry->pressed;
-  entry->pressed = false;
-  return pressed;
+  return entry && _q7f_use_flag(&entry->pressed);
 }
 
 bool q7f_key_released(int key) {
@@ -109,10 +106,7 @@ bool q7f_key_released(int key) {
 
 bool q7f_use_key_release(int key) {
   Q7F_BUTTON_STATE *entry = key_entry(key);
-  if (!entry) return false;
-  bool released = entry->released;
-  entry->released = false;
-  return released;
+  return entry && _q7f_use_flag(&entry->released);
 }
 
 void q7f_clear_key_states() {

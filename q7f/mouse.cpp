@@ -119,18 +119,12 @@ bool q7f_mouse_button_released(int button) {
 
 bool q7f_use_mouse_button_press(int button) {
   Q7F_BUTTON_STATE *entry = button_entry(button);
-  if (!entry) return false;
-  bool pressed = entry->pressed;
-  entry->pressed = false;
-  return pressed;
+  return entry && _q7f_use_flag(&entry->pressed);
 }
 
 bool q7f_use_mouse_button_release(int button) {
   Q7F_BUTTON_STATE *entry = button_entry(button);
-  if (!entry) return false;
-  bool released = entry->released;
-  entry->released = false;
-  return released;
+  return entry && _q7f_use_flag(&entry->released);
 }
 
 float q7f_get_mouse_x() { return _q7f_mouse_state ? _q7f_mouse_state->x : 0.0f; }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "q7f/keyboard.h"
 #include "q7f/mouse.h"
 
 // ---------------------------------------------------------------- module state
@@ -138,10 +139,7 @@ bool read_flag(int slot, bool Q7F_TOUCH_SLOT::*flag) {
 
 bool use_flag(int slot, bool Q7F_TOUCH_SLOT::*flag) {
   Q7F_TOUCH_SLOT *entry = query_slot(slot, flag);
-  if (!entry) return false;
-  bool value = entry->*flag;
-  entry->*flag = false;
-  return value;
+  return entry && _q7f_use_flag(&(entry->*flag));
 }
 
 }  // namespace
