@@ -118,20 +118,22 @@ class Game {
   pid_t pid_ = 0;
 };
 
-// The size of the game's window once the window manager has settled it.
+// The size of the game's window once the window manager has settled it:
+// the same size read several times in a row.
 bool window_size(unsigned long window, int *width, int *height) {
   Display *display = XOpenDisplay(nullptr);
   if (!display) return false;
-  XWindowAttributes attributes;
-  bool found = false;
-  for (int i = 0; i < 40; i++) {
-    found = XGetWindowAttributes(display, window, &attributes);
+  int steady = 0;
+  for (int i = 0; i < 100 && steady < 5; i++) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) break;
+    steady = attributes.width == *width && attributes.height == *height ? steady + 1 : 0;
+    *width = attributes.width;
+    *height = attributes.height;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   XCloseDisplay(display);
-  *width = attributes.width;
-  *height = attributes.height;
-  return found;
+  return steady >= 5;
 }
 
 class Program : public testing::Test {
