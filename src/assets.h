@@ -1,12 +1,13 @@
 // The game's assets and stored choices: images in the size set that suits
 // the window (with a fallback to smaller sets), the atlas, fonts, sounds,
-// the load screen, the text shapes for score particles, and the game's keys
-// in "settings.ini" and "user_data.ini".
+// the load screen and the text shapes for score particles. The stored
+// choices are read by src/settings.h.
 #pragma once
 
 #include <allegro5/allegro.h>
 
 #include "q7f/font.h"
+#include "src/settings.h"
 
 struct APP_INSTANCE;
 
@@ -32,6 +33,3 @@ bool create_particle_lists(APP_INSTANCE *app);
 bool mrb_create_scratch_bitmap(APP_INSTANCE *app);
 // Destroys the loaded sounds.
 void free_sounds(APP_INSTANCE *app);
-
-void app_read_config(APP_INSTANCE *app);
-void app_read_user_data(APP_INSTANCE *app);

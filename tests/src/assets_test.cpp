@@ -8,6 +8,7 @@
 #include <string>
 
 #include "q7f/q7f.h"
+#include "q7f/resource.h"
 #include "src/assets.h"
 #include "src/leaderboard.h"
 #include "src/main.h"
@@ -68,6 +69,15 @@ TEST_F(Assets, EverySlotFillsAndTheSpritesShareOneAtlasPage) {
   EXPECT_EQ(al_get_parent_bitmap(app_->bitmap[24]->bitmap), nullptr) << "the cursor stays separate";
   for (int font = 0; font < MRB_MAX_FONTS; font++) EXPECT_NE(app_->font[font]->data, nullptr) << font;
   for (int sound = 0; sound < 6; sound++) EXPECT_NE(app_->sample[sound], nullptr) << sound;
+}
+
+TEST_F(Assets, AResumeWithoutAHaltKeepsOneScratchBitmap) {
+  start();
+  ASSERT_TRUE(app_load_data(app_.get()));
+  int resources = _q7f_resources;
+  ASSERT_TRUE(mrb_create_scratch_bitmap(app_.get()));
+  EXPECT_NE(app_->bitmap[MRB_IMAGE_SCRATCH], nullptr);
+  EXPECT_EQ(_q7f_resources, resources) << "the old scratch bitmap is released";
 }
 
 TEST_F(Assets, AMissingFileComesFromASmallerSetAndTheRestStays) {
@@ -169,6 +179,20 @@ TEST_F(Assets, StoredChoicesAreReadAsWritten) {
   EXPECT_STREQ(app_->user_name, "Marble Fan");
   EXPECT_EQ(app_->game.high_score[MRB_MODE_NORMAL], 4200u);
   EXPECT_STREQ(app_->leaderboard_submit_url, "http://127.0.0.1:9/up");
+}
+
+TEST_F(Assets, AHighScoreThatFailsTheCheckReadsAsZero) {
+  const unsigned stored = mrb_leaderboard_obfuscate_score(4321);
+  const std::string cases[] = {
+      std::to_string(stored + 1), "4321", "0", "-37", "banana", std::to_string(stored) + "x", "99999999999999",
+  };
+  start();
+  for (const std::string &value : cases) {
+    SCOPED_TRACE(value);
+    al_set_config_value(q7f_user_data, "Game Data", "High Score", value.c_str());
+    app_read_user_data(app_.get());
+    EXPECT_EQ(app_->game.high_score[MRB_MODE_NORMAL], 0u);
+  }
 }
 
 TEST_F(Assets, CustomRulesTurnOnAsTheirKeysSay) {
