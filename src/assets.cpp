@@ -14,6 +14,7 @@
 #include "q7f/q7f.h"
 #include "q7f/resource.h"
 #include "q7f/text.h"
+#include "q7f/view.h"
 #include "src/main.h"
 #include "src/text.h"
 
@@ -239,26 +240,35 @@ void free_sounds(APP_INSTANCE *app) {
   }
 }
 
-void _mrb_show_load_screen(Q7F_FONT *font, ALLEGRO_COLOR color, const char *text) {
+void _mrb_draw_load_screen(Q7F_FONT *font, ALLEGRO_COLOR color, const char *text) {
   if (!q7f_display) return;
   ALLEGRO_STATE state;
   al_store_state(&state, ALLEGRO_STATE_TRANSFORM | ALLEGRO_STATE_TARGET_BITMAP);
+  al_set_target_backbuffer(q7f_display);
   ALLEGRO_TRANSFORM identity;
   al_identity_transform(&identity);
   al_use_transform(&identity);
-  al_set_clipping_rectangle(0, 0, al_get_display_width(q7f_display), al_get_display_height(q7f_display));
+  const int width = al_get_display_width(q7f_display), height = al_get_display_height(q7f_display);
+  al_set_clipping_rectangle(0, 0, width, height);
   al_clear_to_color(color);
-  if (font) {
-    al_draw_filled_rectangle(0, 0, al_get_display_width(q7f_display), al_get_display_height(q7f_display),
-                             MRB_COLOR_SHADOW);
-    if (text) {
-      float x = q7f_virtual_display_width / 2.0f;
-      float y = q7f_virtual_display_height / 2.0f - q7f_get_font_line_height(font) / 2.0f;
-      mrb_shadow_text(font, q7f_color_white, MRB_COLOR_DEEP_SHADOW, x, y, -2, 2, Q7F_FONT_ALIGN_CENTER, text);
-    }
+  if (font) al_draw_filled_rectangle(0, 0, width, height, MRB_COLOR_SHADOW);
+  if (font && text) {
+    // The text is placed in virtual units, so it goes through the default
+    // view's transform to sit in the middle of any window.
+    Q7F_VIEW *previous = q7f_get_current_view();
+    q7f_select_view(nullptr);
+    float x = q7f_virtual_display_width / 2.0f;
+    float y = q7f_virtual_display_height / 2.0f - q7f_get_font_line_height(font) / 2.0f;
+    mrb_shadow_text(font, q7f_color_white, MRB_COLOR_DEEP_SHADOW, x, y, -2, 2, Q7F_FONT_ALIGN_CENTER, text);
+    if (previous && previous != q7f_default_view) q7f_select_view(previous);
   }
-  al_flip_display();
   al_restore_state(&state);
+}
+
+void _mrb_show_load_screen(Q7F_FONT *font, ALLEGRO_COLOR color, const char *text) {
+  if (!q7f_display) return;
+  _mrb_draw_load_screen(font, color, text);
+  al_flip_display();
 }
 
 bool create_particle_lists(APP_INSTANCE *app) {

@@ -26,6 +26,9 @@ bool load_graphics(APP_INSTANCE *app);
 void free_graphics(APP_INSTANCE *app);
 // Loads one image slot from the multiplier's set, else from a smaller one.
 bool mrb_load_bitmap(APP_INSTANCE *app, int index, const char *file, int multiplier, int flags);
+// The load screen: the colour over the whole display, dimmed when there is
+// a font, and the text centred; drawn, then shown.
+void _mrb_draw_load_screen(Q7F_FONT *font, ALLEGRO_COLOR color, const char *text);
 void _mrb_show_load_screen(Q7F_FONT *font, ALLEGRO_COLOR color, const char *text);
 bool create_particle_lists(APP_INSTANCE *app);
 // The effects scratch bitmap: redrawn every frame, so it is not kept over a

@@ -3,10 +3,12 @@
 // defaults and rules of the user data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "q7f/display.h"
 #include "q7f/q7f.h"
 #include "q7f/resource.h"
 #include "src/assets.h"
@@ -78,6 +80,30 @@ TEST_F(Assets, AResumeWithoutAHaltKeepsOneScratchBitmap) {
   ASSERT_TRUE(mrb_create_scratch_bitmap(app_.get()));
   EXPECT_NE(app_->bitmap[MRB_IMAGE_SCRATCH], nullptr);
   EXPECT_EQ(_q7f_resources, resources) << "the old scratch bitmap is released";
+}
+
+TEST_F(Assets, TheLoadScreenTextIsCentredInAnyWindow) {
+  start();
+  ASSERT_TRUE(app_load_data(app_.get()));
+  for (int width : {1080, 1620}) {
+    SCOPED_TRACE(width);
+    ASSERT_TRUE(al_resize_display(q7f_display, width, 520));
+    handle_view_resize();
+    _mrb_draw_load_screen(app_->font[MRB_FONT_NORMAL], al_map_rgb(0, 0, 0), "Loading resources...");
+    // The white pixels of the text, across the row through its middle.
+    ALLEGRO_BITMAP *screen = al_get_backbuffer(q7f_display);
+    int left = width, right = -1;
+    for (int y = 252; y < 268; y++) {
+      for (int x = 0; x < width; x++) {
+        if (al_get_pixel(screen, x, y).r < 0.9f) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    ASSERT_GE(right, 0) << "the text was drawn";
+    // A few pixels of the font's own spacing; off-centre text is hundreds off.
+    EXPECT_NEAR((left + right) / 2.0, width / 2.0, 8.0);
+  }
 }
 
 TEST_F(Assets, AMissingFileComesFromASmallerSetAndTheRestStays) {
