@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "q7f/atlas.h"
 #include "q7f/q7f.h"
 #include "q7f/resource.h"
 #include "q7f/view.h"
@@ -318,6 +319,8 @@ void q7f_destroy_bitmap(Q7F_BITMAP *bp) {
   abandon_threaded_load(bp);
   q7f_destroy_object_loader(bp->loader);
   if (bp->bitmap && bp->bitmap != _q7f_bitmap_placeholder) release_bitmap(bp->bitmap);
+  // An atlas rebuild would otherwise read the slot after it is freed.
+  q7f_remove_bitmap_from_atlases(&bp->bitmap);
   std::free(bp);
 }
 

@@ -345,10 +345,8 @@ void q7f_finish() {
   if (q7f_queue) al_destroy_event_queue(q7f_queue);
   q7f_queue = nullptr;
 
-  if (q7f_flags & Q7F_USE_SOUND) {
-    _q7f_clean_up_sound_data();
-    q7f_stop_music();
-  }
+  if (q7f_flags & Q7F_USE_SOUND) _q7f_clean_up_sound_data();
+  _q7f_shutdown_music();
   if (q7f_flags & Q7F_USE_KEYBOARD) _q7f_uninitialize_keyboard();
   if (q7f_flags & Q7F_USE_MOUSE) _q7f_uninitialize_mouse();
   if (q7f_flags & Q7F_USE_TOUCH) _q7f_uninitialize_touch();

@@ -22,6 +22,13 @@ namespace {
 
 bool usable(const Q7F_FONT *font) { return font && font->engine; }
 
+// The data the font's engine works on. While a threaded load runs, the
+// handle shows the placeholder engine and the worker may be writing the data
+// field, so it is not read at all then.
+void *engine_data(const Q7F_FONT *font) {
+  return font->engine == &font_engine[Q7F_FONT_TYPE_NONE] ? nullptr : font->data;
+}
+
 // Holds Allegro's deferred drawing for its lifetime unless a caller already does.
 class HeldDrawing {
  public:
@@ -86,7 +93,7 @@ class LineBreaker {
  private:
   float measure() const {
     Q7F_FONT *font = store_->font;
-    return usable(font) ? static_cast<float>(font->engine->get_text_width(font->data, buffer_)) : 0.0f;
+    return usable(font) ? static_cast<float>(font->engine->get_text_width(engine_data(font), buffer_)) : 0.0f;
   }
 
   void store(int length) {
@@ -118,21 +125,21 @@ class LineBreaker {
 
 float q7f_get_text_width(Q7F_FONT *font, const char *text) {
   if (!usable(font) || !text) return 0.0f;
-  return static_cast<float>(font->engine->get_text_width(font->data, text));
+  return static_cast<float>(font->engine->get_text_width(engine_data(font), text));
 }
 
 float q7f_get_font_line_height(Q7F_FONT *font) {
   if (!usable(font)) return 0.0f;
-  return static_cast<float>(font->engine->get_font_height(font->data));
+  return static_cast<float>(font->engine->get_font_height(engine_data(font)));
 }
 
 int q7f_get_glyph_advance(Q7F_FONT *font, int codepoint1, int codepoint2) {
   if (!usable(font)) return 0;
-  return font->engine->get_glyph_advance(font->data, codepoint1, codepoint2);
+  return font->engine->get_glyph_advance(engine_data(font), codepoint1, codepoint2);
 }
 
 void q7f_draw_glyph(Q7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, int codepoint) {
-  if (usable(font)) font->engine->draw_glyph(font->data, color, x, y, z, codepoint);
+  if (usable(font)) font->engine->draw_glyph(engine_data(font), color, x, y, z, codepoint);
 }
 
 void q7f_draw_scaled_multiline_text(Q7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float scale,
@@ -145,7 +152,7 @@ void q7f_draw_scaled_multiline_text(Q7F_FONT *font, ALLEGRO_COLOR color, float x
     q7f_draw_text_lines(&store, color, x, y, z);
     return;
   }
-  font->engine->draw_text(font->data, color, x, y, z, scale, flags, text);
+  font->engine->draw_text(engine_data(font), color, x, y, z, scale, flags, text);
 }
 
 void q7f_draw_text(Q7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, int flags, const char *text) {
