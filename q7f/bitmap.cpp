@@ -14,8 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 #include "q7f/atlas.h"
 #include "q7f/q7f.h"
@@ -29,7 +32,6 @@ ALLEGRO_BITMAP *_q7f_bitmap_placeholder = nullptr;
 namespace {
 
 constexpr const char *SIDECAR_SECTION = "Bitmap";
-constexpr const char *EMBED_TEMP_NAME = "q7saver.png";
 
 // What a worker needs to load one image and what the record needs to
 // register it once the image is on the main thread.
@@ -50,6 +52,16 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<ALLEGRO_FILE, FileCloser>;
 
+
+// An open, already unlinked file in the temporary folder; -1 on failure.
+int private_temp_file() {
+  std::error_code error;
+  std::string pattern = (std::filesystem::temp_directory_path(error) / "q7f-embed-XXXXXX").string();
+  if (error) pattern = "/tmp/q7f-embed-XXXXXX";
+  int fd = mkstemp(pattern.data());
+  if (fd >= 0) unlink(pattern.c_str());
+  return fd;
+}
 
 float pad_of(int flags, int bit) { return (flags & bit) ? 1.0f : 0.0f; }
 
@@ -414,28 +426,26 @@ bool _q7f_pad_bitmap(ALLEGRO_BITMAP **bp, int flags) {
 }
 
 bool q7f_save_allegro_bitmap_f(ALLEGRO_FILE *fp, ALLEGRO_BITMAP *bp) {
-  if (!fp || !bp || !q7f_data_path) return false;
-  ALLEGRO_PATH *path = al_clone_path(q7f_data_path);
-  if (!path) return false;
-  al_set_path_filename(path, EMBED_TEMP_NAME);
-  std::string temp = al_path_cstr(path, ALLEGRO_NATIVE_PATH_SEP);
-  al_destroy_path(path);
-  if (!al_save_bitmap(temp.c_str(), bp)) {
-    al_remove_filename(temp.c_str());
-    return false;
-  }
+  if (!fp || !bp) return false;
+  // The PNG is written to a private file that has no name from the start,
+  // so two saves at once never meet and nothing is left behind.
+  int fd = private_temp_file();
+  if (fd < 0) return false;
   bool ok = false;
-  if (FilePtr png{al_fopen(temp.c_str(), "rb")}) {
-    int64_t size = al_fsize(png.get());
-    ok = size > 0 && size <= INT32_MAX && al_fwrite32le(fp, static_cast<int32_t>(size)) == 4;
-    char buffer[4096];
-    while (ok) {
-      size_t got = al_fread(png.get(), buffer, sizeof buffer);
-      if (got == 0) break;
-      ok = al_fwrite(fp, buffer, got) == got;
+  if (FilePtr png{al_fopen_fd(dup(fd), "wb")}) ok = al_save_bitmap_f(png.get(), ".png", bp);
+  off_t size = ok ? lseek(fd, 0, SEEK_END) : -1;
+  ok = size > 0 && size <= INT32_MAX && lseek(fd, 0, SEEK_SET) == 0 &&
+       al_fwrite32le(fp, static_cast<int32_t>(size)) == 4;
+  char buffer[4096];
+  while (ok) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) {
+      ok = got == 0;
+      break;
     }
+    ok = al_fwrite(fp, buffer, static_cast<size_t>(got)) == static_cast<size_t>(got);
   }
-  al_remove_filename(temp.c_str());
+  close(fd);
   return ok;
 }
 

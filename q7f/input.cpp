@@ -106,7 +106,10 @@ bool read_joystick(Q7F_INPUT_HANDLER_ELEMENT *e) {
     if (e->scale > 0.0f) v *= e->scale;
     e->value = apply_dead_zone(v, e->dead_zone);
     float s = e->direction < 0.0f ? -e->value : e->direction > 0.0f ? e->value : std::fabs(e->value);
-    return s >= e->threshold;
+    // An element no mapping gave a threshold (an axis past the ones a
+    // mapping expects, on a controller with more of them) would otherwise
+    // be held while the axis rests at its centre.
+    return s >= e->threshold && s > 0.0f;
   }
   return button_down(j, e->device_element - e->axis_count);
 }

@@ -54,6 +54,19 @@ void draw_formatted(Q7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float
   q7f_draw_scaled_multiline_text(font, color, x, y, z, 1.0f, width, tab, flags, text);
 }
 
+// How many of the first length bytes hold whole UTF-8 characters: the last
+// character is left out when its bytes are not all there.
+int whole_characters(const char *text, int length) {
+  int lead = length - 1;
+  while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) lead--;
+  const auto byte = static_cast<unsigned char>(text[lead]);
+  int size = 1;
+  if ((byte & 0xE0) == 0xC0) size = 2;
+  if ((byte & 0xF0) == 0xE0) size = 3;
+  if ((byte & 0xF8) == 0xF0) size = 4;
+  return lead > 0 && lead + size > length ? lead : length;
+}
+
 // Fills a line store while walking a text: the working line, where its last
 // space is, and the width still available.
 class LineBreaker {
@@ -77,7 +90,14 @@ class LineBreaker {
     if (last_space_ == NO_SPACE) {
       // A word wider than the line stays whole on a line of its own; only
       // the store's line length cuts it, and the rest goes on the next line.
-      if (at_capacity) finish_line(length_);
+      // The cut falls between characters, so a character the store cannot
+      // hold whole starts the next line.
+      if (at_capacity) {
+        const int cut = whole_characters(buffer_, length_);
+        const size_t carried = static_cast<size_t>(length_ - cut);
+        finish_line(cut);
+        return i + 1 - carried;
+      }
       return i + 1;
     }
     // Break at the last space: it is dropped and what followed it is laid
