@@ -3,6 +3,8 @@
 // refitting the default view. Depends on the core, views and the loop.
 #include "q7f/display.h"
 
+#include <allegro5/allegro_native_dialog.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -90,6 +92,12 @@ int creation_flags(int width, int height, unsigned flags, bool resizable) {
   al_set_new_display_option(ALLEGRO_SAMPLE_BUFFERS, antialias ? 1 : 0, ALLEGRO_SUGGEST);
   al_set_new_display_option(ALLEGRO_SAMPLES, antialias ? MULTISAMPLE_SAMPLES : 0, ALLEGRO_SUGGEST);
   set_flag(Q7F_ANTIALIAS, antialias);
+
+  // Only programs that attach native menus ask for it: it changes the window.
+  if (flags & Q7F_USE_NATIVE_MENUS) q7f_flags |= Q7F_USE_NATIVE_MENUS;
+#ifdef ALLEGRO_GTK_TOPLEVEL
+  if (q7f_flags & Q7F_USE_NATIVE_MENUS) display_flags |= ALLEGRO_GTK_TOPLEVEL;
+#endif
 
   if (setting_is("force_opengl", "true") || (flags & Q7F_USE_OPENGL)) {
     display_flags |= ALLEGRO_OPENGL;

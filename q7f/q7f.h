@@ -26,6 +26,8 @@ inline constexpr unsigned Q7F_USE_FIXED_PIPELINE = 8192;
 inline constexpr unsigned Q7F_ANY_ORIENTATION = 16384;
 inline constexpr unsigned Q7F_SET_VIRTUAL_SIZE = 32768;
 inline constexpr unsigned Q7F_ANTIALIAS = 65536;
+// A display that native window menus can attach to (on X11 a GTK window).
+inline constexpr unsigned Q7F_USE_NATIVE_MENUS = 131072;
 
 // The option table. Only option 0 means something to the framework.
 inline constexpr int Q7F_MAX_OPTIONS = 64;
