@@ -1,0 +1,25 @@
+// Reference-image checks: a drawn bitmap against a stored expected image in
+// tests/reference/, with a stated tolerance. Running a test with
+// MARBLO_UPDATE_REFERENCES=1 writes the drawn image there instead (look at
+// it before committing it).
+#pragma once
+
+#include <allegro5/allegro.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace q7f_test {
+
+struct Tolerance {
+  int channel;     // largest difference in any channel that still counts as equal
+  int max_pixels;  // how many pixels may differ by more
+};
+
+// Software OpenGL draws the same pixels every run; the tolerance absorbs
+// rounding differences of other Mesa versions along the edges of lines.
+inline constexpr Tolerance LINE_ART_TOLERANCE = {8, 40};
+
+testing::AssertionResult matches_reference(ALLEGRO_BITMAP *bitmap, const std::string &name, Tolerance tolerance);
+
+}  // namespace q7f_test
