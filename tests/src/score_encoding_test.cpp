@@ -1,7 +1,7 @@
 // The score encoding: round trips, and hand-made values fail the check.
 #include <gtest/gtest.h>
 
-#include "src/leaderboard.h"
+#include "src/score_encoding.h"
 
 TEST(ScoreEncoding, RoundTripsAndPassesTheCheck) {
   for (int score : {0, 1, 10, 12345, 999999, 50000000}) {

@@ -1,5 +1,5 @@
-// The leaderboard screen's score encoding.
-#include "src/leaderboard.h"
+// The score encoding's arithmetic, on unsigned 32-bit values.
+#include "src/score_encoding.h"
 
 unsigned mrb_leaderboard_obfuscate_score(int score) {
   return static_cast<unsigned>(score) * MRB_SCORE_FACTOR + MRB_SCORE_OFFSET;
