@@ -14,6 +14,7 @@
 #include "q7f/q7f.h"
 #include "q7f/steam.h"
 #include "q7f/view.h"
+#include "q7net/q7net.h"
 #include "src/achievements.h"
 #include "src/assets.h"
 #include "src/input.h"
@@ -166,6 +167,7 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
   if (!mrb_initialize_input(&app->input)) return fail("Error initializing input system!");
   q7f_set_event_handler(mrb_event_handler);
   if (!(q7f_flags & Q7F_USE_FULLSCREEN)) mrb_fit_window_to_monitor(app);
+  q7net_setup(nullptr, q7f_temp_path ? al_path_cstr(q7f_temp_path, ALLEGRO_NATIVE_PATH_SEP) : nullptr);
   if (!create_particle_lists(app)) return fail("Failed to generate data for particle effects!");
   if (!app_load_data(app)) return fail("Failed to load data!");
   _mrb_update_views(app, al_get_display_width(q7f_display), al_get_display_height(q7f_display));

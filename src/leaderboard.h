@@ -1,13 +1,25 @@
-// The leaderboard screen's score encoding: best scores are stored and sent
-// as score * K + C, so that a hand-edited or mistyped value shows.
+// The game's side of the online leaderboard: the player's user key, uploading
+// the stored best scores, and finding the player's row on a downloaded
+// board. Nothing of the player's goes to the server unless the player
+// allowed uploads ("Upload Scores"). The score encoding it uses for stored
+// and submitted scores lives in score_encoding.h.
 #pragma once
 
-// The factor and offset are fixed for good: every stored and submitted
-// score uses them.
-inline constexpr unsigned MRB_SCORE_FACTOR = 37;
-inline constexpr unsigned MRB_SCORE_OFFSET = 9157;
+#include "q7net/leaderboard.h"
+#include "src/score_encoding.h"
 
-unsigned mrb_leaderboard_obfuscate_score(int score);
-int mrb_leaderboard_unobfuscate_score(unsigned value);
-// True when the value is one that the encoding can produce.
-bool mrb_verify_leaderboard_score(unsigned value);
+struct APP_INSTANCE;
+
+// The values every request names.
+inline constexpr const char *MRB_LEADERBOARD_GAME = "marblo";
+inline constexpr const char *MRB_LEADERBOARD_VERSION = "1.0";
+inline constexpr const char *MRB_LEADERBOARD_MODE_OPTION = "none";
+
+// True when app->user_key holds a key afterwards: the stored one, or a new
+// one from the server (stored and saved) when uploads are allowed.
+bool mrb_get_leaderboard_user_key(APP_INSTANCE *app);
+// Uploads the stored best scores that are genuine and not yet uploaded;
+// does nothing while uploads are not allowed.
+void mrb_upload_current_high_score(APP_INSTANCE *app);
+// The first filled row with exactly this name and encoded score, or -1.
+int mrb_get_leaderboard_spot(Q7NET_LEADERBOARD *board, const char *name, int score);

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Leaderboard server throughput, measured with wrk over 100,000 stored scores
+# on one board: retrieving the top ten, and submitting scores, first with
+# SQLite and then with a private PostgreSQL cluster made for the run.
+#   bench/server_bench.sh [build-dir]          (default: build)
+# DURATION (default 10s) and CONNECTIONS (default 8, the server's request
+# threads) tune the wrk runs.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build}
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+server_program="$build/server/marblo-leaderboard"
+duration=${DURATION:-10s}
+connections=${CONNECTIONS:-8}
+scores=100000
+submit_users=200
+pg_bin=/usr/lib/postgresql/15/bin
+
+[ -x "$server_program" ] || { echo "build the server first: scripts/setup.sh build"; exit 1; }
+
+work=$(mktemp -d /tmp/marblo-bench.XXXXXX)
+# The postgres user must reach the cluster folder inside it.
+chmod 711 "$work"
+server_pid=
+pg_running=
+cleanup() {
+  stop_server
+  if [ -n "$pg_running" ]; then as_postgres "$pg_bin/pg_ctl" -D "$work/pg/data" -m fast -w stop >/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+as_postgres() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+
+stop_server() {
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=
+  fi
+}
+
+# Starts the server on a free port; sets $port.
+start_server() {
+  : >"$work/server.out"
+  "$server_program" --listen 127.0.0.1:0 --db "$1" --rate-limit 0 --quiet >"$work/server.out" &
+  server_pid=$!
+  for _ in $(seq 1 100); do
+    grep -q listening "$work/server.out" && break
+    sleep 0.1
+  done
+  port=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$work/server.out")
+  [ -n "$port" ] || { echo "the server did not start"; exit 1; }
+}
+
+# 100,000 users, each with one genuine score on the normal board. Works in
+# both SQLite and PostgreSQL.
+seed_sql() {
+  cat <<SQL
+WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < $scores)
+INSERT INTO users (key_digest, name) SELECT 'seed-' || i, 'Player ' || i FROM s;
+INSERT INTO scores (user_id, game, version, mode, mode_option, score, extra, time)
+SELECT id, 'marblo', '1.0', 'normal', 'none', 9157 + 37 * ((id * 7919) % 1000000), '' || (id % 50 + 1), id
+FROM users WHERE key_digest LIKE 'seed-%';
+SQL
+}
+
+make_submit_keys() {
+  : >"$work/keys.txt"
+  for _ in $(seq 1 "$submit_users"); do
+    curl -s "http://127.0.0.1:$port/scripts/leaderboards/get_user_key.php?user_name=bench" |
+      sed -n 's/^ user_key: \([0-9a-f]*\)\r$/\1/p' >>"$work/keys.txt"
+  done
+}
+
+run_wrk() {
+  echo "--- $1"
+  shift
+  wrk -t2 -c"$connections" -d"$duration" --latency "$@" | grep -E 'Requests/sec|Latency  |^ +(50|90|99)%|Non-2xx|errors'
+}
+
+measure() {
+  local label=$1
+  echo "=== $label: $(curl -s "http://127.0.0.1:$port/scripts/leaderboards/query.php?game=marblo&version=1.0&mode=normal&mode_option=none&limit=1" | grep -c score) top row present, $scores seeded scores"
+  make_submit_keys
+  run_wrk "$label retrieve top ten" \
+    "http://127.0.0.1:$port/scripts/leaderboards/query.php?game=marblo&version=1.0&mode=normal&mode_option=none&limit=10"
+  run_wrk "$label submit" -s "$root/bench/server_submit.lua" "http://127.0.0.1:$port" -- "$work/keys.txt"
+}
+
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) before the run"
+
+# SQLite
+start_server "$work/bench.db"
+seed_sql | sqlite3 "$work/bench.db"
+measure SQLite
+stop_server
+
+# PostgreSQL, a private cluster on a Unix socket in the work folder
+mkdir -p "$work/pg"
+[ "$(id -u)" -eq 0 ] && chown postgres "$work/pg"
+as_postgres "$pg_bin/initdb" -D "$work/pg/data" -A trust -U marblo >/dev/null
+as_postgres "$pg_bin/pg_ctl" -D "$work/pg/data" -o "-k $work/pg -p 5432 -c listen_addresses=''" \
+  -l "$work/pg/log" -w start >/dev/null
+pg_running=1
+start_server "postgresql://marblo@/postgres?host=$work/pg&port=5432"
+seed_sql | psql -q -h "$work/pg" -p 5432 -U marblo postgres
+psql -q -h "$work/pg" -p 5432 -U marblo postgres -c 'ANALYZE'
+measure PostgreSQL
+stop_server
+
+echo "machine: load average $(cut -d' ' -f1-3 /proc/loadavg) after the run"

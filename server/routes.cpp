@@ -1,0 +1,228 @@
+// The four leaderboard scripts, the web page and the health check. Every
+// argument is bounded before it reaches the store, and every refusal is an
+// "Error: ..." reply given before anything is written.
+#include "server/routes.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+
+#include "server/keys.h"
+#include "server/page.h"
+#include "server/reply.h"
+#include "src/score_encoding.h"
+
+namespace {
+
+constexpr const char *TEXT_TYPE = "text/plain; charset=utf-8";
+constexpr const char *HTML_TYPE = "text/html; charset=utf-8";
+// The page needs no scripts, images or outside resources of any kind.
+constexpr const char *PAGE_POLICY = "default-src 'none'; style-src 'unsafe-inline'";
+constexpr const char *HEALTH_PATH = "/healthz";
+// Only this game's scores are checked against its encoding.
+constexpr const char *ENCODED_GAME = "marblo";
+constexpr std::size_t MAX_LOGGED_PATH = 120;
+
+enum Status {
+  OK = 200,
+  BAD_REQUEST = 400,
+  FORBIDDEN = 403,
+  NOT_FOUND = 404,
+  METHOD_NOT_ALLOWED = 405,
+  TOO_MANY_REQUESTS = 429,
+  SERVER_ERROR = 500,
+  UNAVAILABLE = 503,
+};
+
+void answer(httplib::Response &res, int status, const std::string &text) {
+  res.status = status;
+  res.set_content(text, TEXT_TYPE);
+}
+
+void refuse(httplib::Response &res, int status, const std::string &message) {
+  answer(res, status, reply_error(message));
+}
+
+// Reads the arguments of one request, keeping the first problem found.
+class ArgumentReader {
+ public:
+  explicit ArgumentReader(const httplib::Request &request) : request_(request) {}
+
+  // The value, or "" when an optional argument is absent.
+  std::string take(const char *name, bool required, bool (*valid)(std::string_view)) {
+    std::size_t count = request_.get_param_value_count(name);
+    if (count == 0) {
+      if (required) fail("missing ", name);
+      return {};
+    }
+    std::string value = request_.get_param_value(name);
+    if (count > 1) fail("repeated ", name);
+    if (!valid(value)) fail("bad ", name);
+    return value;
+  }
+
+  bool ok() const { return problem_.empty(); }
+  const std::string &problem() const { return problem_; }
+
+ private:
+  void fail(const char *what, const char *name) {
+    if (problem_.empty()) problem_ = std::string(what) + name;
+  }
+
+  const httplib::Request &request_;
+  std::string problem_;
+};
+
+bool is_number(std::string_view text) {
+  std::uint32_t ignored;
+  return parse_score(text, &ignored);
+}
+bool is_flag(std::string_view text) { return text == "true" || text == "false"; }
+// Keys are looked up, never shown: any bounded text will do here, and an
+// unknown one is refused by the store.
+bool is_key(std::string_view text) { return is_valid_text(text); }
+
+BoardId read_board(ArgumentReader &args) {
+  BoardId board;
+  board.game = args.take("game", true, is_valid_text);
+  board.version = args.take("version", false, is_valid_text);
+  board.mode = args.take("mode", false, is_valid_text);
+  board.mode_option = args.take("mode_option", false, is_valid_text);
+  return board;
+}
+
+// Microseconds, strictly rising within this process, so that of two equal
+// scores the earlier one is always first.
+std::int64_t submission_time() {
+  static std::atomic<std::int64_t> last{0};
+  std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  std::int64_t previous = last.load();
+  std::int64_t time;
+  do {
+    time = std::max(now, previous + 1);
+  } while (!last.compare_exchange_weak(previous, time));
+  return time;
+}
+
+void answer_store_result(httplib::Response &res, StoreResult result) {
+  switch (result) {
+    case StoreResult::done: answer(res, OK, reply_ack()); break;
+    case StoreResult::unknown_key: refuse(res, FORBIDDEN, "unknown user key"); break;
+    case StoreResult::failed: refuse(res, SERVER_ERROR, "storage failed"); break;
+  }
+}
+
+void get_user_key(Store &store, const httplib::Request &req, httplib::Response &res) {
+  ArgumentReader args(req);
+  std::string name = args.take("user_name", false, is_valid_name);
+  if (!args.ok()) return refuse(res, BAD_REQUEST, args.problem());
+  std::string key = new_user_key();
+  if (key.empty() || !store.add_user(user_key_digest(key), name)) {
+    return refuse(res, SERVER_ERROR, "storage failed");
+  }
+  answer(res, OK, reply_entries("user key", {{{"user_key", key}}}));
+}
+
+void set_user_name(Store &store, const httplib::Request &req, httplib::Response &res) {
+  ArgumentReader args(req);
+  std::string key = args.take("user_key", true, is_key);
+  std::string name = args.take("user_name", true, is_valid_name);
+  if (!args.ok()) return refuse(res, BAD_REQUEST, args.problem());
+  answer_store_result(res, store.set_name(user_key_digest(key), name));
+}
+
+void submit(Store &store, const httplib::Request &req, httplib::Response &res) {
+  ArgumentReader args(req);
+  BoardId board = read_board(args);
+  std::string key = args.take("user_key", true, is_key);
+  std::string score_text = args.take("score", true, is_number);
+  std::string extra = args.take("extra", false, is_valid_text);
+  if (!args.ok()) return refuse(res, BAD_REQUEST, args.problem());
+  std::uint32_t score = 0;
+  parse_score(score_text, &score);
+  if (board.game == ENCODED_GAME && !mrb_verify_leaderboard_score(score)) {
+    return refuse(res, BAD_REQUEST, "score rejected");
+  }
+  answer_store_result(res, store.submit(user_key_digest(key), board, score, extra, submission_time()));
+}
+
+void retrieve(Store &store, const httplib::Request &req, httplib::Response &res) {
+  ArgumentReader args(req);
+  BoardId board = read_board(args);
+  std::string ascend = args.take("ascend", false, is_flag);
+  std::string limit_text = args.take("limit", false, is_number);
+  if (!args.ok()) return refuse(res, BAD_REQUEST, args.problem());
+  int limit = DEFAULT_LIMIT;
+  if (!limit_text.empty()) parse_limit(limit_text, &limit);
+  std::vector<ScoreRow> rows;
+  if (!store.top(board, limit, ascend == "true", &rows)) return refuse(res, SERVER_ERROR, "storage failed");
+  std::vector<std::string> scores;
+  scores.reserve(rows.size());
+  std::vector<ReplyEntry> entries;
+  for (const ScoreRow &row : rows) {
+    scores.push_back(std::to_string(row.score));
+    ReplyEntry entry = {{"name", row.name}, {"score", scores.back()}};
+    if (!row.extra.empty()) entry.push_back({"extra", row.extra});
+    entries.push_back(std::move(entry));
+  }
+  answer(res, OK, reply_entries("leaderboard", entries));
+}
+
+void web_page(Store &store, httplib::Response &res) {
+  std::string page = leaderboard_page(store);
+  if (page.empty()) return refuse(res, SERVER_ERROR, "storage failed");
+  res.set_header("Content-Security-Policy", PAGE_POLICY);
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_content(page, HTML_TYPE);
+}
+
+void health(Store &store, httplib::Response &res) {
+  std::int64_t users, scores;
+  if (!store.count_rows(&users, &scores)) return refuse(res, UNAVAILABLE, "storage failed");
+  answer(res, OK, "ok\n");
+}
+
+// Control characters in a logged path could forge log lines.
+std::string loggable(const std::string &text) {
+  std::string safe = text.substr(0, MAX_LOGGED_PATH);
+  for (char &c : safe) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return safe;
+}
+
+}  // namespace
+
+void install_routes(httplib::Server &server, Store &store, RateLimiter &limiter) {
+  server.set_pre_routing_handler([&limiter](const httplib::Request &req, httplib::Response &res) {
+    if (req.method != "GET") {
+      refuse(res, METHOD_NOT_ALLOWED, "only GET is allowed");
+      res.set_header("Allow", "GET");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // Load balancers poll the health check; it costs nothing to answer.
+    if (req.path != HEALTH_PATH && !limiter.allow(req.remote_addr)) {
+      refuse(res, TOO_MANY_REQUESTS, "too many requests");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server.Get(GET_USER_KEY_PATH, [&store](const auto &req, auto &res) { get_user_key(store, req, res); });
+  server.Get(SET_USER_NAME_PATH, [&store](const auto &req, auto &res) { set_user_name(store, req, res); });
+  server.Get(SUBMIT_PATH, [&store](const auto &req, auto &res) { submit(store, req, res); });
+  server.Get(RETRIEVE_PATH, [&store](const auto &req, auto &res) { retrieve(store, req, res); });
+  server.Get("/", [&store](const auto &, auto &res) { web_page(store, res); });
+  server.Get(HEALTH_PATH, [&store](const auto &, auto &res) { health(store, res); });
+  server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
+    if (res.status == NOT_FOUND) refuse(res, NOT_FOUND, "not found");
+  });
+}
+
+void install_request_log(httplib::Server &server) {
+  server.set_logger([](const httplib::Request &req, const httplib::Response &res) {
+    std::fprintf(stderr, "%s %s %s %d\n", req.remote_addr.c_str(), loggable(req.method).c_str(),
+                 loggable(req.path).c_str(), res.status);
+  });
+}
