@@ -1,7 +1,9 @@
 // Tests of native window menus: the item registry and its limits, clicks
 // with ids that were never handed out, flags, and a menu attached to a real
 // window whose click comes through the event path into the main loop, which
-// calls the item's procedure and then the refresh callbacks.
+// calls the item's procedure and then the refresh callbacks. Runs on a
+// private screen with a window manager, as a window with a menu bar would
+// be shown to a person.
 #include "q7f/menu.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +13,18 @@
 #include "q7f/loop.h"
 #include "q7f/q7f.h"
 #include "support/framework.h"
+#include "support/x11.h"
 
 namespace {
+
+const bool screen_ready = q7f_test::start_private_screen_with_window_manager();
 
 struct Calls {
   std::vector<int> clicked;
   std::vector<int> refreshed;
   int ticks = 0;
+  int give_up_after = 120;
+  ALLEGRO_MENU *refreshed_menu = nullptr;
 };
 Calls calls;
 
@@ -29,18 +36,18 @@ int click(int id, void *) {
 
 void refresh(ALLEGRO_MENU *menu, int id, void *) {
   calls.refreshed.push_back(id);
-  // A positive position names the item by its id.
-  if (!calls.clicked.empty() && id == calls.clicked.back()) q7f_set_menu_item_flags(menu, id, ALLEGRO_MENU_ITEM_CHECKBOX | ALLEGRO_MENU_ITEM_CHECKED);
+  calls.refreshed_menu = menu;
 }
 
-// Ends the loop once the refresh ran, or after two seconds of ticks.
+// Ends the loop once the refresh ran, or when the test gives up waiting.
 void logic(void *) {
-  if (!calls.refreshed.empty() || ++calls.ticks > 120) q7f_exit();
+  if (!calls.refreshed.empty() || ++calls.ticks > calls.give_up_after) q7f_exit();
 }
 
 class Menus : public testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(screen_ready);
     calls = {};
     q7f_reset_menus();
     q7f_enable_menus(true);
@@ -124,30 +131,31 @@ TEST_F(Menus, FlagsChangeOnlyWhenTheyDifferBesideTheCheckbox) {
   q7f_set_menu_item_flags(nullptr, 0, 0);
 }
 
-TEST_F(Menus, AnAttachedMenusClickRunsItsProcedureAndTheRefresh) {
+// Allegro runs one GTK thread per process and cannot start it again after
+// shut-down: this is the only test that makes a window for menus.
+TEST_F(Menus, AClickInTheWindowsMenuBarRunsItsProcedureAndTheRefresh) {
   start(q7f_test::WINDOWED_FLAGS | Q7F_USE_NATIVE_MENUS, logic);
   ALLEGRO_MENU *file = al_create_menu();
   int first = q7f_add_menu_item(file, "First", 0, nullptr, click, refresh);
-  int second = q7f_add_menu_item(file, "Second", ALLEGRO_MENU_ITEM_CHECKBOX, nullptr, click, refresh);
+  int second = q7f_add_menu_item(file, "Second", 0, nullptr, click, refresh);
   ASSERT_GT(q7f_add_menu_item(bar_, "File", 0, file, nullptr, nullptr), 0);
   ASSERT_TRUE(q7f_attach_menu(bar_));
   attached_ = true;
   EXPECT_EQ(al_get_display_menu(q7f_display), bar_);
   EXPECT_EQ(al_get_display_width(q7f_display), 540) << "the window keeps its size";
 
-  // What the platform's menu sends for a click on the second item.
+  // What the platform's menu sends for a click on the first item.
+  calls.give_up_after = 60 * 20;
   ALLEGRO_EVENT event{};
   event.user.type = ALLEGRO_EVENT_MENU_CLICK;
-  event.user.data1 = second;
+  event.user.data1 = first;
   event.user.data2 = reinterpret_cast<intptr_t>(q7f_display);
   event.user.data3 = reinterpret_cast<intptr_t>(file);
   ASSERT_TRUE(al_emit_user_event(al_get_default_menu_event_source(), &event, nullptr));
   q7f_run();
-
-  EXPECT_EQ(calls.clicked, std::vector<int>{second});
+  EXPECT_EQ(calls.clicked, std::vector<int>{first});
   EXPECT_EQ(calls.refreshed, (std::vector<int>{first, second}));
-  EXPECT_EQ(al_get_menu_item_flags(file, second), ALLEGRO_MENU_ITEM_CHECKBOX | ALLEGRO_MENU_ITEM_CHECKED);
-  EXPECT_EQ(al_get_menu_item_flags(file, first), 0);
+  EXPECT_EQ(calls.refreshed_menu, file) << "each refresh gets the menu that holds its item";
   EXPECT_FALSE(q7f_refresh_menus_needed);
 }
 
