@@ -3,6 +3,7 @@
 // that the example's own collision map describes.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -90,24 +91,52 @@ class Example {
     return 0;
   }
 
+  // Collects output until it holds `count` more lines starting with the
+  // label than it did at the call, or the time runs out; false then. The
+  // example prints a status line every 60 ticks, so this waits in game time,
+  // however slowly a loaded machine runs it.
+  bool wait_for_lines(const std::string &label, int count, std::chrono::seconds limit) {
+    int wanted = lines(label) + count;
+    for (auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
+      if (lines(label) >= wanted) return true;
+      pollfd ready{output_, POLLIN, 0};
+      if (poll(&ready, 1, 100) > 0 && !collect()) return lines(label) >= wanted;
+    }
+    return false;
+  }
+
   // Waits for the end and returns everything printed, or "" when it did not end.
   std::string finish(std::chrono::seconds limit) {
     for (auto deadline = Clock::now() + limit; Clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = 0;
-        std::string text;
-        char buffer[512];
-        for (ssize_t n; (n = read(output_, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-        return text;
+        while (collect()) {
+        }
+        return text_;
       }
     }
     return "";
   }
 
  private:
+  // Reads what is there; false at the end of the output.
+  bool collect() {
+    char buffer[512];
+    ssize_t n = read(output_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    text_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+  int lines(const std::string &label) const {
+    int found = 0;
+    for (size_t at = text_.find(label); at != std::string::npos; at = text_.find(label, at + 1)) found++;
+    return found;
+  }
+
   pid_t pid_ = 0;
   int output_ = -1;
+  std::string text_;
 };
 
 struct Position {
@@ -129,22 +158,22 @@ TEST(WalkerExample, HeldKeysWalkPipOverTheHillAndItEndsOnTheGround) {
   unsigned long window = example.window();
   ASSERT_NE(window, 0u);
   std::string id = std::to_string(window);
-  // Pip starts in the air and lands first.
-  std::this_thread::sleep_for(1500ms);
+  // Pip starts in the air and has landed by its first status line.
+  ASSERT_TRUE(example.wait_for_lines("status:", 1, 60s)) << "the example never ran a second";
   ASSERT_TRUE(run({"xdotool", "windowfocus", "--sync", id}));
   ASSERT_TRUE(run({"xdotool", "keydown", "Right"}));
-  std::this_thread::sleep_for(3s);
+  // At least two whole seconds of game time with the key held.
+  bool walked = example.wait_for_lines("status:", 3, 60s);
   ASSERT_TRUE(run({"xdotool", "keyup", "Right"}));
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(walked);
   ASSERT_TRUE(run({"xdotool", "key", "Escape"}));
-  std::string output = example.finish(10s);
+  std::string output = example.finish(30s);
   ASSERT_FALSE(output.empty()) << "the example did not end";
 
   Position start = last_position(output, "start"), end = last_position(output, "end");
   ASSERT_TRUE(start.found) << output;
   ASSERT_TRUE(end.found) << output;
-  // Three seconds at a pixel and a half a tick, less what starting and
-  // stopping the key take: well past the slope at x 128.
+  // Over 120 ticks at a pixel and a half a tick: well past the slope at x 128.
   EXPECT_GT(end.x - start.x, 160) << output;
   EXPECT_NE(output.find("on the ground\n", output.rfind("end: ")), std::string::npos) << output;
 
