@@ -76,7 +76,7 @@ std::string leaderboard_server_program() {
 bool LeaderboardServer::start(const std::string &database, const std::vector<std::string> &flags) {
   stop();
   int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return false;
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
   std::vector<std::string> argv = {leaderboard_server_program(), "--listen", "127.0.0.1:0", "--db", database,
                                    "--quiet"};
   argv.insert(argv.end(), flags.begin(), flags.end());
