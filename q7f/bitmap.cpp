@@ -21,6 +21,8 @@
 #include <unistd.h>
 
 #include "q7f/atlas.h"
+#include "q7f/config.h"
+#include "q7f/debug.h"
 #include "q7f/q7f.h"
 #include "q7f/resource.h"
 #include "q7f/view.h"
@@ -205,8 +207,9 @@ bool read_sidecar(const std::string &file, const std::string &section, Q7F_BITMA
   if (!filename) return false;
   size_t slash = file.find_last_of('/');
   *image = (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + filename;
-  if (const char *w = sidecar_value(config.get(), section, "target_width")) bp->target_width = std::atof(w);
-  if (const char *h = sidecar_value(config.get(), section, "target_height")) bp->target_height = std::atof(h);
+  // A size that is no finite number leaves the natural size.
+  q7f_parse_float(sidecar_value(config.get(), section, "target_width"), &bp->target_width);
+  q7f_parse_float(sidecar_value(config.get(), section, "target_height"), &bp->target_height);
   return true;
 }
 
@@ -499,7 +502,7 @@ bool resize_bitmap_hq(ALLEGRO_BITMAP **bp, int w, int h) {
   ALLEGRO_BITMAP *source = *bp;
   ALLEGRO_BITMAP *resized = al_create_bitmap(w, h);
   if (!resized) {
-    std::printf("failed to create return bitmap\n");
+    q7f_debug_message("failed to create return bitmap\n");
     return false;
   }
   int sw = al_get_bitmap_width(source), sh = al_get_bitmap_height(source);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "q7f/debug.h"
 #include "q7f/keyboard.h"
 #include "q7f/loop.h"
 #include "q7f/music.h"
@@ -56,8 +57,7 @@ namespace {
 APP_INSTANCE *instance(void *data) { return static_cast<APP_INSTANCE *>(data); }
 
 bool fail(const char *line) {
-  std::printf("%s\n", line);
-  std::fflush(stdout);
+  q7f_debug_message("%s\n", line);
   return false;
 }
 
@@ -83,7 +83,7 @@ void set_level_colors(APP_INSTANCE *app) {
 
 void start_store(APP_INSTANCE *app) {
   if (!q7f_init_steam_integration(app->achievements)) {
-    std::printf("Steam not running!\n");
+    q7f_debug_message("Steam not running!\n");
     return;
   }
   app->handheld_mode = q7f_steam_deck_mode();

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "q7f/config.h"
+#include "q7f/debug.h"
 #include "q7f/q7f.h"
 #include "q7f/resource.h"
 #include "q7f/text.h"
@@ -88,7 +90,7 @@ bool load_fonts(APP_INSTANCE *app, int multiplier) {
     Q7F_FONT *font = q7f_load_font(path, Q7F_FONT_TYPE_AUTO, slot.size, 0, false);
     app->font[slot.index] = font;
     if (!font || !font->data) {
-      std::printf("Failed to load font %d!\n", slot.index);
+      q7f_debug_message("Failed to load font %d!\n", slot.index);
       return false;
     }
     if (slot.index == MRB_FONT_NORMAL) _mrb_show_load_screen(font, MRB_COLOR_SKY, "Loading resources...");
@@ -99,7 +101,7 @@ bool load_fonts(APP_INSTANCE *app, int multiplier) {
 bool load_images(APP_INSTANCE *app, int multiplier) {
   for (const ImageSlot &image : IMAGES) {
     if (!mrb_load_bitmap(app, image.index, image.file, multiplier, image.flags)) {
-      std::printf("Failed to load image %d (%s)!\n", image.index, image.file);
+      q7f_debug_message("Failed to load image %d (%s)!\n", image.index, image.file);
       return false;
     }
   }
@@ -108,7 +110,7 @@ bool load_images(APP_INSTANCE *app, int multiplier) {
 
 bool create_scratch_bitmap(APP_INSTANCE *app) {
   if (mrb_create_scratch_bitmap(app)) return true;
-  std::printf("Failed to create effects scratch bitmap!\n");
+  q7f_debug_message("Failed to create effects scratch bitmap!\n");
   return false;
 }
 
@@ -127,7 +129,7 @@ bool load_sounds(APP_INSTANCE *app) {
   for (const SoundSlot &sound : SOUNDS) {
     app->sample[sound.index] = al_load_sample(sound.file);
     if (!app->sample[sound.index]) {
-      std::printf("Failed to load sound %d!\n", sound.index);
+      q7f_debug_message("Failed to load sound %d!\n", sound.index);
       return false;
     }
   }
@@ -162,7 +164,9 @@ int mrb_graphics_multiplier(const char *setting, int display_width, int display_
                             int virtual_height) {
   int multiplier;
   if (setting) {
-    multiplier = std::atoi(setting);
+    // Text that is no number reads as 0, which the clamp makes the smallest set.
+    multiplier = 0;
+    q7f_parse_int(setting, &multiplier);
   } else {
     multiplier = std::min(display_width / virtual_width, display_height / virtual_height);
   }

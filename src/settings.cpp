@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 
+#include "q7f/config.h"
 #include "q7f/q7f.h"
 #include "q7f/steam.h"
 #include "src/leaderboard.h"
@@ -33,8 +33,7 @@ struct ServerAddress {
 namespace {
 
 bool setting_is_true(const ALLEGRO_CONFIG *config, const char *section, const char *key) {
-  const char *value = al_get_config_value(config, section, key);
-  return value && strcasecmp(value, "true") == 0;
+  return q7f_config_is(config, section, key, true);
 }
 
 void copy_text(char *buffer, size_t size, const char *text) { std::snprintf(buffer, size, "%s", text); }
@@ -84,16 +83,18 @@ void read_custom_rules(APP_INSTANCE *app) {
   game.speed_multiplier = 1.0f;
   game.start_level = 0;
   game.start_lives = 0;
-  if (const char *value = al_get_config_value(q7f_user_data, GAME_DATA, "speed_multiplier")) {
-    game.speed_multiplier = static_cast<float>(std::atof(value));
+  // A key that is there turns the custom rules on even when its value is
+  // junk, which then reads as the rule's default.
+  if (al_get_config_value(q7f_user_data, GAME_DATA, "speed_multiplier")) {
+    game.speed_multiplier = q7f_get_config_float(q7f_user_data, GAME_DATA, "speed_multiplier", 1.0f);
     game.custom_rules = true;
   }
-  if (const char *value = al_get_config_value(q7f_user_data, GAME_DATA, "start_level")) {
-    game.start_level = std::atoi(value);
+  if (al_get_config_value(q7f_user_data, GAME_DATA, "start_level")) {
+    game.start_level = q7f_get_config_int(q7f_user_data, GAME_DATA, "start_level", 0);
     if (game.start_level != 0) game.custom_rules = true;
   }
-  if (const char *value = al_get_config_value(q7f_user_data, GAME_DATA, "start_lives")) {
-    game.start_lives = std::atoi(value);
+  if (al_get_config_value(q7f_user_data, GAME_DATA, "start_lives")) {
+    game.start_lives = q7f_get_config_int(q7f_user_data, GAME_DATA, "start_lives", 0);
     game.custom_rules = true;
   }
 }
@@ -125,10 +126,8 @@ void read_server_addresses(APP_INSTANCE *app) {
 // ---------------------------------------------------------------- public functions
 
 void app_read_config(APP_INSTANCE *app) {
-  const char *dead_zone = al_get_config_value(q7f_config, GAME_DATA, "Controller Dead Zone");
-  app->input.dead_zone = dead_zone ? static_cast<float>(std::atof(dead_zone)) : MRB_DEFAULT_DEAD_ZONE;
-  const char *sensitivity = al_get_config_value(q7f_config, "App Config", "Mouse Sensitivity");
-  app->mouse_sensitivity = sensitivity ? static_cast<float>(std::atof(sensitivity)) : 0.0f;
+  app->input.dead_zone = q7f_get_config_float(q7f_config, GAME_DATA, "Controller Dead Zone", MRB_DEFAULT_DEAD_ZONE);
+  app->mouse_sensitivity = q7f_get_config_float(q7f_config, "App Config", "Mouse Sensitivity", 0.0f);
 }
 
 void app_read_user_data(APP_INSTANCE *app) {
@@ -137,8 +136,7 @@ void app_read_user_data(APP_INSTANCE *app) {
   read_user_name(app);
   app->upload_scores = setting_is_true(q7f_user_data, GAME_DATA, "Upload Scores");
   app->music_enabled = setting_is_true(q7f_user_data, GAME_DATA, "Music Enabled");
-  const char *mode = al_get_config_value(q7f_user_data, GAME_DATA, "Game Mode");
-  app->game_mode = (mode ? std::atoi(mode) : 1) != 0 ? MRB_MODE_EASY : MRB_MODE_NORMAL;
+  app->game_mode = q7f_get_config_int(q7f_user_data, GAME_DATA, "Game Mode", 1) != 0 ? MRB_MODE_EASY : MRB_MODE_NORMAL;
   read_custom_rules(app);
   read_server_addresses(app);
 }

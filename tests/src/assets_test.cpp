@@ -241,6 +241,13 @@ TEST_F(Assets, CustomRulesTurnOnAsTheirKeysSay) {
     EXPECT_EQ(app_->game.custom_rules, c.custom);
   }
   EXPECT_EQ(app_->game.start_lives, 0) << "non-numbers read as 0";
+
+  // Junk in a rule gives the rule's default, never a frozen or negative game.
+  al_set_config_value(q7f_user_data, "Game Data", "speed_multiplier", "fast");
+  al_set_config_value(q7f_user_data, "Game Data", "Game Mode", "hard");
+  app_read_user_data(app_.get());
+  EXPECT_FLOAT_EQ(app_->game.speed_multiplier, 1.0f);
+  EXPECT_EQ(app_->game_mode, MRB_MODE_EASY);
 }
 
 }  // namespace
