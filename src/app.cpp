@@ -20,9 +20,12 @@
 #include "src/achievements.h"
 #include "src/assets.h"
 #include "src/input.h"
+#include "src/credits.h"
 #include "src/intro.h"
 #include "src/main.h"
+#include "src/menus.h"
 #include "src/mouse.h"
+#include "src/privacy.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -40,7 +43,6 @@ constexpr float VIEW_FOCUS_X = 270.0f, VIEW_FOCUS_Y = 220.0f;
 constexpr int WARP_GRACE_TICKS = 3;
 constexpr int TOUCH_ECHO_EVENTS = 5;
 constexpr float CURSOR_OFFSET = -2.0f;
-constexpr const char *TITLE_MUSIC = "data/music/verge_of_happiness_remix.xm";
 
 constexpr unsigned char LEVEL_COLORS[MRB_LEVEL_COLORS][3] = {
     {47, 151, 218}, {48, 196, 218}, {48, 218, 192}, {48, 218, 134}, {147, 186, 33},
@@ -178,6 +180,9 @@ void absorb_warp_motion(APP_INSTANCE *app) {
 
 void screen_logic(APP_INSTANCE *app) {
   switch (app->state) {
+    case MRB_STATE_PRIVACY:
+      mrb_privacy_logic(app);
+      break;
     default:
       mrb_intro_logic(app);
       break;
@@ -186,6 +191,9 @@ void screen_logic(APP_INSTANCE *app) {
 
 void screen_render(APP_INSTANCE *app) {
   switch (app->state) {
+    case MRB_STATE_PRIVACY:
+      mrb_privacy_render(app);
+      break;
     default:
       mrb_intro_render(app);
       break;
@@ -251,11 +259,17 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
   _mrb_update_views(app, al_get_display_width(q7f_display), al_get_display_height(q7f_display));
   app_read_config(app);
   app_read_user_data(app);
+  if (!mrb_intro_initialize(app)) return fail("Failed to create menu!");
   sample_ball_colors(app);
   set_level_colors(app);
   app->input.joystick_number = -1;
   app->input.joystick = nullptr;
-  if (app->music_enabled) q7f_play_music(TITLE_MUSIC);
+  mrb_setup_credits(&app->credits);
+  mrb_intro_setup(app);
+  if (app->music_enabled) q7f_play_music(MRB_TITLE_MUSIC);
+  // The tall title never waits for a press; a first run starts the setup.
+  if (!app->landscape) app->show_menu = true;
+  if (app->setup_pending) app->menu_state = MRB_MENU_UPLOAD;
   app->state = MRB_STATE_MENUS;
   return true;
 }
@@ -287,6 +301,7 @@ void _mrb_update_views(APP_INSTANCE *app, int width, int height) {
                                     static_cast<int>(lower_height / scale));
     q7f_adjust_view(app->lower_view, base.left, top, visible_width, lower_height, VIEW_FOCUS_X, VIEW_FOCUS_Y, 0);
   }
+  mrb_intro_center_menus(app);
 }
 
 void app_logic(void *data) {
@@ -366,6 +381,7 @@ void app_exit(APP_INSTANCE *app) {
   app->main_view = app->lower_view = nullptr;
   free_graphics(app);
   free_sounds(app);
+  mrb_intro_destroy_menus(app);
   mrb_deinitialize_achievements(&app->achievements);
   mrb_destroy_input(&app->input);
   q7f_shutdown_steam_integration();
