@@ -220,8 +220,9 @@ void mrb_sync_user_name(APP_INSTANCE *app) {
     pending = uploaded && std::strcmp(uploaded, "false") == 0;
     app->name_upload_read = true;
   }
-  if (!pending && !stored_name_differs(app)) return;
+  // A name with control bytes (typed, or stored by hand) is stored without them.
   mrb_clean_user_name(app->user_name, sizeof app->user_name);
+  if (!pending && !stored_name_differs(app)) return;
   al_set_config_value(q7f_user_data, GAME_DATA, "User Name Uploaded", "false");
   al_set_config_value(q7f_user_data, GAME_DATA, "User Name", app->user_name);
   q7f_save_user_data();
@@ -229,7 +230,7 @@ void mrb_sync_user_name(APP_INSTANCE *app) {
   if (!app->upload_scores || !app->user_key[0]) return;
   if (q7f_timer) al_stop_timer(q7f_timer);
   mrb_show_message(app, "Synchronizing User Key Data...");
-  if (mrb_link_send_user_name(app)) {
+  if (mrb_send_user_name_proc && mrb_send_user_name_proc(app)) {
     al_remove_config_key(q7f_user_data, GAME_DATA, "User Name Uploaded");
     q7f_save_user_data();
   }

@@ -71,7 +71,7 @@ void set_game_mode(APP_INSTANCE *app, int mode) {
   app->game_mode = mode;
   set_user_data("Game Mode", mode == MRB_MODE_EASY ? "1" : "0");
   q7f_save_user_data();
-  _mrb_show_menu_page(app, MRB_MENU_SENSITIVITY);
+  app->menu_state = MRB_MENU_SENSITIVITY;
 }
 
 // The store's name for the player, when it reports one, becomes the name.
@@ -174,7 +174,7 @@ int mrb_menu_proc_music_yes(void *data, int, Q7F_GUI *) {
   app->music_enabled = true;
   set_user_data("Music Enabled", "true");
   if (q7f_get_music_state() != Q7F_MUSIC_PLAYING) q7f_play_music(MRB_TITLE_MUSIC);
-  _mrb_show_menu_page(app, MRB_MENU_DIFFICULTY);
+  app->menu_state = MRB_MENU_DIFFICULTY;
   return 1;
 }
 
@@ -188,7 +188,7 @@ int mrb_menu_proc_music_no(void *data, int, Q7F_GUI *) {
     q7f_stop_music();
     if (q7f_timer) al_resume_timer(q7f_timer);
   }
-  _mrb_show_menu_page(app, MRB_MENU_DIFFICULTY);
+  app->menu_state = MRB_MENU_DIFFICULTY;
   return 1;
 }
 
@@ -249,6 +249,7 @@ int mrb_menu_proc_pause_quit(void *data, int, Q7F_GUI *) {
   mrb_link_end_game(app);
   mrb_enable_mouse_cursor(true);
   app->state = MRB_STATE_MENUS;
+  app->menu_state = MRB_MENU_MAIN;
   play_title_music(app);
   return 1;
 }

@@ -35,3 +35,5 @@ void mrb_link_get_user_key(APP_INSTANCE *) {}
 
 // q7net_update_leaderboard_user_name(app->leaderboard_set_user_name_url, app->user_key, app->user_name)
 bool mrb_link_send_user_name(APP_INSTANCE *) { return false; }
+
+bool (*mrb_send_user_name_proc)(APP_INSTANCE *app) = mrb_link_send_user_name;

@@ -23,3 +23,6 @@ void mrb_link_release_leaderboard(APP_INSTANCE *app);  // leaving the leaderboar
 void mrb_link_get_user_key(APP_INSTANCE *app);         // after "Upload Scores?" "Yes"
 // Sends the player's name to the server; true when the server took it.
 bool mrb_link_send_user_name(APP_INSTANCE *app);
+// What the title screen calls to send the name: the link above, or a
+// stand-in that tests put there to see whether and when a name would leave.
+extern bool (*mrb_send_user_name_proc)(APP_INSTANCE *app);
