@@ -19,11 +19,14 @@
 #include "src/achievements.h"
 #include "src/assets.h"
 #include "src/input.h"
+#include "src/credits.h"
 #include "src/intro.h"
 #include "src/layout.h"
 #include "src/main.h"
+#include "src/menus.h"
 #include "src/mouse.h"
 #include "src/pointer.h"
+#include "src/privacy.h"
 #include "src/settings.h"
 
 // ---------------------------------------------------------------- constants
@@ -35,7 +38,6 @@ constexpr unsigned GAME_FLAGS = Q7F_USE_KEYBOARD | Q7F_USE_MOUSE | Q7F_USE_JOYST
                                 Q7F_ANY_ORIENTATION;
 constexpr double TICKS_PER_SECOND = 60.0;
 constexpr float CURSOR_OFFSET = -2.0f;
-constexpr const char *TITLE_MUSIC = "data/music/verge_of_happiness_remix.xm";
 
 }  // namespace
 
@@ -100,6 +102,9 @@ bool screenshot_requested() {
 
 void screen_logic(APP_INSTANCE *app) {
   switch (app->state) {
+    case MRB_STATE_PRIVACY:
+      mrb_privacy_logic(app);
+      break;
     default:
       mrb_intro_logic(app);
       break;
@@ -108,6 +113,9 @@ void screen_logic(APP_INSTANCE *app) {
 
 void screen_render(APP_INSTANCE *app) {
   switch (app->state) {
+    case MRB_STATE_PRIVACY:
+      mrb_privacy_render(app);
+      break;
     default:
       mrb_intro_render(app);
       break;
@@ -173,11 +181,17 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
   _mrb_update_views(app, al_get_display_width(q7f_display), al_get_display_height(q7f_display));
   app_read_config(app);
   app_read_user_data(app);
+  if (!mrb_intro_initialize(app)) return fail("Failed to create menu!");
   sample_ball_colors(app);
   set_level_colors(app);
   app->input.joystick_number = -1;
   app->input.joystick = nullptr;
-  if (app->music_enabled) q7f_play_music(TITLE_MUSIC);
+  mrb_setup_credits(&app->credits);
+  mrb_intro_setup(app);
+  if (app->music_enabled) q7f_play_music(MRB_TITLE_MUSIC);
+  // The tall title never waits for a press; a first run starts the setup.
+  if (!app->landscape) app->show_menu = true;
+  if (app->setup_pending) app->menu_state = MRB_MENU_UPLOAD;
   app->state = MRB_STATE_MENUS;
   return true;
 }
@@ -220,6 +234,7 @@ void app_exit(APP_INSTANCE *app) {
   app->main_view = app->lower_view = nullptr;
   free_graphics(app);
   free_sounds(app);
+  mrb_intro_destroy_menus(app);
   mrb_deinitialize_achievements(&app->achievements);
   mrb_destroy_input(&app->input);
   q7f_shutdown_steam_integration();

@@ -12,6 +12,7 @@
 #include "q7f/steam.h"
 #include "src/leaderboard.h"
 #include "src/main.h"
+#include "src/menus.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -127,7 +128,8 @@ void read_server_addresses(APP_INSTANCE *app) {
 
 void app_read_config(APP_INSTANCE *app) {
   app->input.dead_zone = q7f_get_config_float(q7f_config, GAME_DATA, "Controller Dead Zone", MRB_DEFAULT_DEAD_ZONE);
-  app->mouse_sensitivity = q7f_get_config_float(q7f_config, "App Config", "Mouse Sensitivity", 0.0f);
+  app->mouse_sensitivity =
+      mrb_clamp_sensitivity(q7f_get_config_float(q7f_config, "App Config", "Mouse Sensitivity", 0.0f));
 }
 
 void app_read_user_data(APP_INSTANCE *app) {

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -252,6 +253,38 @@ TEST_F(Program, PrintScreenSavesNumberedScreenshots) {
   EXPECT_EQ(game.close(), 0);
   fs::remove(folder / "screen_0.png");
   fs::remove(folder / "screen_1.png");
+}
+
+
+// Clicks a point of the virtual display in the game's window, as a player.
+void click_virtual(unsigned long window, float x, float y) {
+  int width = 0, height = 0;
+  window_size(window, &width, &height);
+  float scale = std::min(width / 540.0f, height / 520.0f);
+  int px = static_cast<int>((width - 540 * scale) / 2 + x * scale);
+  int py = static_cast<int>((height - 520 * scale) / 2 + y * scale);
+  std::string id = std::to_string(window);
+  run_command({"xdotool", "mousemove", "--window", id, std::to_string(px), std::to_string(py)});
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  run_command({"xdotool", "click", "1"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+}
+
+TEST_F(Program, TheFirstStartRunsTheSetupWithTheMouseAndExitToOsEndsIt) {
+  Game game({});
+  unsigned long window = game.window();
+  ASSERT_NE(window, 0u);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // The first press shows "Upload Scores?"; then "No", music "No",
+  // "Normal" and the sensitivity page's "Okay" reach the main page.
+  const float clicks[][2] = {{270, 300}, {270, 284}, {270, 284}, {270, 284}, {270, 332}};
+  for (const auto &point : clicks) click_virtual(window, point[0], point[1]);
+  std::string text = q7f_test::read_file(user_data_);
+  for (const char *line : {"Upload Scores=false", "Music Enabled=false", "Game Mode=0", "Setup Done=true"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  click_virtual(window, 270, 92);
+  EXPECT_EQ(game.exit_status(std::chrono::seconds(10)), 0);
 }
 
 }  // namespace

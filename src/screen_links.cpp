@@ -1,0 +1,39 @@
+// Links from the menus to the game screen, the background objects and the
+// leaderboard. None of those exists on this branch yet, so each link does
+// nothing (and the name is never reported sent); connecting one is a single
+// call in its body.
+#include "src/screen_links.h"
+
+#include "src/main.h"
+
+// mrb_game_initialize(app, app->demo_file != nullptr, app->game_mode);
+void mrb_link_start_game(APP_INSTANCE *) {}
+
+// The pause page's resume: the game screen restores its saved sub-state.
+void mrb_link_resume_game(APP_INSTANCE *) {}
+
+// mrb_game_exit(app, true);
+void mrb_link_end_game(APP_INSTANCE *) {}
+
+// mrb_game_emo_logic(app);
+void mrb_link_face_logic(APP_INSTANCE *) {}
+
+// mrb_bg_objects_logic(app, 1.0f);
+void mrb_link_background_logic(APP_INSTANCE *) {}
+
+// Draws the background objects.
+void mrb_link_background_render(APP_INSTANCE *) {}
+
+// The leaderboard screen's own "Leaderboard" procedure.
+void mrb_link_open_leaderboard(APP_INSTANCE *) {}
+
+// q7net_destroy_leaderboard(app->leaderboard); app->leaderboard = nullptr;
+void mrb_link_release_leaderboard(APP_INSTANCE *) {}
+
+// mrb_get_leaderboard_user_key(app);
+void mrb_link_get_user_key(APP_INSTANCE *) {}
+
+// q7net_update_leaderboard_user_name(app->leaderboard_set_user_name_url, app->user_key, app->user_name)
+bool mrb_link_send_user_name(APP_INSTANCE *) { return false; }
+
+bool (*mrb_send_user_name_proc)(APP_INSTANCE *app) = mrb_link_send_user_name;

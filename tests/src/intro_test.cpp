@@ -1,0 +1,274 @@
+// The title screen: the player's name reaching the server only with consent,
+// the idle logo slide and credits run, Escape and the first press, typing a
+// name, mangled stored choices, and the reference picture of the main page.
+#include "src/intro.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "q7f/keyboard.h"
+#include "q7f/mouse.h"
+#include "q7f/q7f.h"
+#include "q7f/view.h"
+#include "src/main.h"
+#include "src/menus.h"
+#include "src/screen_links.h"
+#include "support/framework.h"
+#include "support/game_app.h"
+#include "support/images.h"
+
+namespace {
+
+// Names that would have left for the server, and what it answers.
+std::vector<std::string> sent_names;
+bool server_takes_names = true;
+
+bool record_sent_name(APP_INSTANCE *app) {
+  sent_names.push_back(app->user_name);
+  return server_takes_names;
+}
+
+class Intro : public testing::Test {
+ protected:
+  void SetUp() override {
+    sent_names.clear();
+    server_takes_names = true;
+    mrb_send_user_name_proc = record_sent_name;
+  }
+  void TearDown() override { mrb_send_user_name_proc = mrb_link_send_user_name; }
+  APP_INSTANCE *app() { return game_.app(); }
+  static std::string stored(const char *key) {
+    const char *value = al_get_config_value(q7f_user_data, "Game Data", key);
+    return value ? value : "(absent)";
+  }
+  q7f_test::GameApp game_;
+};
+
+TEST_F(Intro, TheNameLeavesOnlyWithConsentAndAKey) {
+  struct Case {
+    const char *name;
+    std::string user_data;
+    bool server_takes;
+    std::vector<std::string> sent;
+    const char *uploaded;  // "User Name Uploaded" afterwards
+  };
+  const Case cases[] = {
+      {"a first start asks first", "", true, {}, "false"},
+      {"no consent, with a key",
+       "[Game Data]\nUser Key=k1\nUser Name=Ann\nUser Name Uploaded=false\nUpload Scores=false\n", true, {},
+       "false"},
+      {"consent, no key yet", "[Game Data]\nUser Name=Ann\nUser Name Uploaded=false\nUpload Scores=true\n", true,
+       {}, "false"},
+      {"consent and a key: a new name is sent",
+       "[Game Data]\nUser Key=k1\nUser Name=Ann\nUser Name Uploaded=false\nUpload Scores=true\n", true, {"Ann"},
+       "(absent)"},
+      {"a failed send is tried at the next start",
+       "[Game Data]\nUser Key=k1\nUser Name=Ann\nUser Name Uploaded=false\nUpload Scores=true\n", false, {"Ann"},
+       "false"},
+      {"a name already sent stays put", "[Game Data]\nUser Key=k1\nUser Name=Ann\nUpload Scores=true\n", true, {},
+       "(absent)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    sent_names.clear();
+    server_takes_names = c.server_takes;
+    q7f_test::GameApp game;
+    ASSERT_TRUE(game.start(c.user_data));
+    game.tick(3);
+    EXPECT_EQ(sent_names, c.sent);
+    const char *uploaded = al_get_config_value(q7f_user_data, "Game Data", "User Name Uploaded");
+    EXPECT_STREQ(uploaded ? uploaded : "(absent)", c.uploaded);
+    // What is stored is on disk too.
+    std::string file = q7f_test::read_file(q7f_user_data_filename);
+    EXPECT_NE(file.find("User Name=" + std::string(game.app()->user_name)), std::string::npos) << file;
+  }
+}
+
+TEST_F(Intro, ATypedNameIsStoredCleanAndSentOnTheNextTick) {
+  ASSERT_TRUE(game_.start("[Game Data]\nSetup Done=true\nUser Key=k1\nUser Name=Ann\nUpload Scores=true\n"));
+  game_.tick();
+  app()->show_menu = true;
+  app()->menu_state = MRB_MENU_NAME;
+  Q7F_GUI *page = app()->menu[MRB_MENU_NAME];
+  ASSERT_EQ(mrb_menu_proc_profile_name(app(), 1, page), 1);
+  EXPECT_TRUE(app()->text_entry);
+  // Escape restores the name and stays on the page.
+  game_.press_key(ALLEGRO_KEY_B, 'B');
+  game_.tick();
+  game_.press_key(ALLEGRO_KEY_ESCAPE, 27);
+  game_.tick(2);
+  EXPECT_STREQ(app()->user_name, "Ann");
+  EXPECT_FALSE(app()->text_entry);
+  EXPECT_EQ(app()->menu_state, MRB_MENU_NAME);
+  EXPECT_TRUE(sent_names.empty());
+
+  mrb_menu_proc_profile_name(app(), 1, page);
+  for (int c : {int{'o'}, 1, int{'b'}, 31}) {
+    game_.press_key(ALLEGRO_KEY_O, c);
+    game_.tick();
+  }
+  game_.press_key(ALLEGRO_KEY_ENTER, 13);
+  game_.tick(3);
+  EXPECT_EQ(app()->menu_state, MRB_MENU_MUSIC);
+  EXPECT_EQ(sent_names, std::vector<std::string>{"Annob"});
+  EXPECT_EQ(stored("User Name"), "Annob");
+  EXPECT_EQ(stored("Upload Scores"), "true");
+  EXPECT_EQ(stored("Music Enabled"), "(absent)") << "typed keys never choose on the next page";
+}
+
+TEST_F(Intro, AfterFifteenIdleSecondsTheCreditsRunAndTheLogoReturns) {
+  ASSERT_TRUE(game_.start("[Game Data]\nSetup Done=true\n"));
+  mrb_intro_setup(app());
+  for (int i = 0; i < MRB_TITLE_IDLE_TICKS; i++) mrb_intro_logic(app());
+  EXPECT_EQ(app()->title_state, MRB_TITLE_IDLE);
+  mrb_intro_logic(app());
+  EXPECT_EQ(app()->title_state, MRB_TITLE_LOGO_LEAVING);
+  // The logo and the panel move together, 4 a tick, until the logo is out.
+  int ticks = 0;
+  while (app()->title_state == MRB_TITLE_LOGO_LEAVING && ticks++ < 1000) mrb_intro_logic(app());
+  EXPECT_EQ(app()->title_state, MRB_TITLE_CREDITS);
+  EXPECT_LT(app()->logo_x, -MRB_VIRTUAL_WIDTH);
+  EXPECT_FLOAT_EQ(app()->panel_x, app()->logo_x + MRB_VIRTUAL_WIDTH);
+  EXPECT_EQ(app()->credits.state, MRB_CREDITS_SLIDING_IN);
+  ticks = 0;
+  while (app()->title_state == MRB_TITLE_CREDITS && ticks++ < 20000) mrb_intro_logic(app());
+  EXPECT_EQ(app()->credits.current, app()->credits.entries);
+  EXPECT_EQ(app()->credits.state, MRB_CREDITS_STOPPED);
+  ticks = 0;
+  while (app()->title_state == MRB_TITLE_LOGO_RETURNING && ticks++ < 1000) mrb_intro_logic(app());
+  EXPECT_EQ(app()->title_state, MRB_TITLE_IDLE);
+  EXPECT_GE(app()->logo_x, 0);
+  EXPECT_EQ(app()->credits.current, 0);
+  EXPECT_EQ(app()->title_ticks, 1);
+}
+
+TEST_F(Intro, EscapeStepsBackAndTheFirstPressOnlyShowsThePage) {
+  struct Case {
+    const char *name;
+    bool tall;
+    bool show_menu;
+    int page;
+    bool show_after;
+    int page_after;
+    bool quits;
+  };
+  constexpr Case cases[] = {
+      {"wide, main page: back to the waiting title", false, true, MRB_MENU_MAIN, false, MRB_MENU_MAIN, false},
+      {"wide, waiting title: quits", false, false, MRB_MENU_MAIN, false, MRB_MENU_MAIN, true},
+      {"wide, another page: the main page", false, true, MRB_MENU_MUSIC, true, MRB_MENU_MAIN, false},
+      {"tall, another page: the main page", true, true, MRB_MENU_PLAY_AGAIN, true, MRB_MENU_MAIN, false},
+      {"tall, main page: quits", true, true, MRB_MENU_MAIN, true, MRB_MENU_MAIN, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    q7f_test::GameApp game;
+    ASSERT_TRUE(game.start("[Game Data]\nSetup Done=true\n", "", c.tall));
+    game.tick();
+    q7f_quit = false;
+    game.app()->show_menu = c.show_menu;
+    game.app()->menu_state = c.page;
+    game.press_key(ALLEGRO_KEY_ESCAPE, 27);
+    game.tick();
+    EXPECT_EQ(game.app()->show_menu, c.show_after);
+    EXPECT_EQ(game.app()->menu_state, c.page_after);
+    EXPECT_EQ(q7f_quit, c.quits);
+    EXPECT_FALSE(q7f_key_pressed(ALLEGRO_KEY_ESCAPE));
+  }
+  q7f_quit = false;
+
+  // A click on the waiting title shows the page without choosing on it.
+  ASSERT_TRUE(game_.start("[Game Data]\nSetup Done=true\n"));
+  game_.tick();
+  EXPECT_FALSE(app()->show_menu);
+  Q7F_GUI *page = app()->menu[MRB_MENU_MAIN];
+  game_.click_menu(270, page->offset_y + 192 + 16);  // on "Privacy"
+  game_.tick();
+  EXPECT_TRUE(app()->show_menu);
+  EXPECT_EQ(app()->state, MRB_STATE_MENUS);
+  game_.tick();
+  EXPECT_EQ(app()->state, MRB_STATE_MENUS);
+  game_.click_menu(270, page->offset_y + 192 + 16);
+  game_.tick();
+  EXPECT_EQ(app()->state, MRB_STATE_PRIVACY);
+}
+
+TEST_F(Intro, MangledStoredChoicesReadAsTheirDefaultsAndStayOtherwiseUntouched) {
+  const std::string user_data =
+      "[Game Data]\nUpload Scores=yes please\nUser Name=\x01\x02\nGame Mode=many\nMusic Enabled=\n"
+      "Keep Me=as it was\n[Elsewhere]\nAlso=kept\n";
+  const std::string settings = "[App Config]\nMouse Sensitivity=nan\n[Other]\nKept=1\n";
+  ASSERT_TRUE(game_.start(user_data, settings));
+  EXPECT_FALSE(app()->upload_scores);
+  EXPECT_FALSE(app()->music_enabled);
+  EXPECT_EQ(app()->mouse_sensitivity, 0.0f);
+  EXPECT_EQ(app()->menu_state, MRB_MENU_UPLOAD);
+  game_.tick();
+  EXPECT_STREQ(app()->user_name, "Anonymous");
+  EXPECT_TRUE(sent_names.empty());
+  // The menus still run the whole setup.
+  app()->show_menu = true;
+  app()->control_mode = MRB_CONTROL_KEYS;
+  for (int i = 0; i < 6 && app()->menu_state != MRB_MENU_MAIN; i++) {
+    app()->input.button = true;
+    mrb_intro_process_menu(app(), app()->menu[app()->menu_state]);
+  }
+  EXPECT_EQ(app()->menu_state, MRB_MENU_MAIN);
+  std::string file = q7f_test::read_file(q7f_user_data_filename);
+  EXPECT_NE(file.find("Keep Me=as it was"), std::string::npos) << file;
+  EXPECT_NE(file.find("Also=kept"), std::string::npos) << file;
+  EXPECT_NE(file.find("Setup Done=true"), std::string::npos) << file;
+  EXPECT_NE(q7f_test::read_file(q7f_config_filename).find("Kept=1"), std::string::npos);
+  std::string sensitivity = q7f_test::read_file(q7f_config_filename);
+  EXPECT_NE(sensitivity.find("Mouse Sensitivity=0.00"), std::string::npos) << sensitivity;
+}
+
+// The main page over the title at a fixed clock, drawn into a picture of the
+// virtual display. Tolerance: every channel within 8 of the reference, except
+// for at most 0.5% of the pixels (edges that a different rasteriser may
+// round otherwise).
+TEST_F(Intro, TheMainPageLooksAsItsReferencePicture) {
+  constexpr int CHANNEL_TOLERANCE = 8;
+  constexpr double PIXEL_TOLERANCE = 0.005;
+  ASSERT_TRUE(game_.start("[Game Data]\nSetup Done=true\n"));
+  game_.tick();
+  app()->show_menu = true;
+  app()->menu_state = MRB_MENU_MAIN;
+  app()->menu[MRB_MENU_MAIN]->selected = -1;
+  app()->title_ticks = 0;
+
+  ALLEGRO_BITMAP *picture = al_create_bitmap(MRB_VIRTUAL_WIDTH, MRB_WIDE_HEIGHT);
+  ASSERT_NE(picture, nullptr);
+  ALLEGRO_STATE state;
+  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
+  al_set_target_bitmap(picture);
+  _mrb_update_views(app(), MRB_VIRTUAL_WIDTH, MRB_WIDE_HEIGHT);
+  app_render(app());
+  al_restore_state(&state);
+
+  std::string reference = std::string(std::getenv("MARBLO_SOURCE_DIR")) + "/tests/reference/title_main_page.png";
+  if (std::getenv("MARBLO_UPDATE_REFERENCE")) {
+    ASSERT_TRUE(al_save_bitmap(reference.c_str(), picture));
+  }
+  ALLEGRO_BITMAP *expected = al_load_bitmap(reference.c_str());
+  ASSERT_NE(expected, nullptr) << reference;
+  std::vector<uint32_t> got = q7f_test::read_pixels(picture), want = q7f_test::read_pixels(expected);
+  ASSERT_EQ(got.size(), want.size());
+  size_t different = 0;
+  for (size_t i = 0; i < got.size(); i++) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      int a = static_cast<int>(got[i] >> shift & 0xFF), b = static_cast<int>(want[i] >> shift & 0xFF);
+      if (std::abs(a - b) > CHANNEL_TOLERANCE) {
+        different++;
+        break;
+      }
+    }
+  }
+  EXPECT_LE(static_cast<double>(different) / static_cast<double>(got.size()), PIXEL_TOLERANCE) << different;
+  al_destroy_bitmap(expected);
+  al_destroy_bitmap(picture);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The items' procedures: the page flow as one table of where each item leads
+// and what it writes, the selection that keys find on arrival, and the
+// sensitivity steps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "q7f/q7f.h"
+#include "src/main.h"
+#include "src/menus.h"
+#include "support/framework.h"
+#include "support/game_app.h"
+
+namespace {
+
+using q7f_test::find_item;
+
+class MenuProcs : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(game_.start()); }
+  APP_INSTANCE *app() { return game_.app(); }
+  // Runs the item's procedure as an activation of the page does.
+  void choose(int page, const char *item) {
+    Q7F_GUI *gui = app()->menu[page];
+    int index = find_item(gui, item);
+    ASSERT_GE(index, 0) << item;
+    ASSERT_NE(gui->element[index].proc, nullptr) << item;
+    EXPECT_EQ(gui->element[index].proc(app(), index, gui), 1);
+  }
+  static std::string stored(ALLEGRO_CONFIG *config, const char *section, const char *key) {
+    const char *value = config ? al_get_config_value(config, section, key) : nullptr;
+    return value ? value : "(absent)";
+  }
+  q7f_test::GameApp game_;
+};
+
+TEST_F(MenuProcs, EachItemLeadsToItsPageOrScreenAndWritesItsChoice) {
+  struct Written {
+    const char *key;
+    const char *value;
+    bool settings;  // "App Config" in "settings.ini", else "Game Data" in "user_data.ini"
+  };
+  struct Case {
+    int page;
+    const char *item;
+    int next_page;
+    int next_state;
+    std::vector<Written> written;  // each also saved to its file
+  };
+  const Case cases[] = {
+      {MRB_MENU_MAIN, "Setup", MRB_MENU_UPLOAD, MRB_STATE_MENUS, {}},
+      {MRB_MENU_MAIN, "Privacy", MRB_MENU_PRIVACY, MRB_STATE_PRIVACY, {}},
+      {MRB_MENU_UPLOAD, "Yes", MRB_MENU_NAME, MRB_STATE_MENUS, {{"Upload Scores", "true", false}}},
+      {MRB_MENU_UPLOAD, "No", MRB_MENU_MUSIC, MRB_STATE_MENUS, {{"Upload Scores", "false", false}}},
+      {MRB_MENU_NAME, "Okay", MRB_MENU_MUSIC, MRB_STATE_MENUS, {}},
+      {MRB_MENU_MUSIC, "Yes", MRB_MENU_DIFFICULTY, MRB_STATE_MENUS, {}},
+      {MRB_MENU_MUSIC, "No", MRB_MENU_DIFFICULTY, MRB_STATE_MENUS, {}},
+      {MRB_MENU_DIFFICULTY, "Easy", MRB_MENU_SENSITIVITY, MRB_STATE_MENUS,
+       {{"Game Mode", "1", false}, {"Music Enabled", "false", false}}},
+      {MRB_MENU_DIFFICULTY, "Normal", MRB_MENU_SENSITIVITY, MRB_STATE_MENUS, {{"Game Mode", "0", false}}},
+      {MRB_MENU_SENSITIVITY, ">", MRB_MENU_SENSITIVITY, MRB_STATE_MENUS, {}},
+      {MRB_MENU_SENSITIVITY, "Okay", MRB_MENU_MAIN, MRB_STATE_MENUS,
+       {{"Setup Done", "true", false}, {"Mouse Sensitivity", "0.05", true}}},
+      {MRB_MENU_PRIVACY, "Back", MRB_MENU_MAIN, MRB_STATE_MENUS, {}},
+      {MRB_MENU_LEADERBOARD, "Back", MRB_MENU_MAIN, MRB_STATE_MENUS, {}},
+      {MRB_MENU_PLAY_AGAIN, "No", MRB_MENU_MAIN, MRB_STATE_MENUS, {}},
+      {MRB_MENU_PAUSE, "Quit", MRB_MENU_MAIN, MRB_STATE_MENUS, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + " " + c.item);
+    app()->menu_state = c.page;
+    app()->state = c.page == MRB_MENU_PRIVACY ? MRB_STATE_PRIVACY : MRB_STATE_MENUS;
+    choose(c.page, c.item);
+    EXPECT_EQ(app()->menu_state, c.next_page);
+    EXPECT_EQ(app()->state, c.next_state);
+    std::string user_data = q7f_test::read_file(q7f_user_data_filename);
+    std::string settings = q7f_test::read_file(q7f_config_filename);
+    for (const Written &w : c.written) {
+      SCOPED_TRACE(w.key);
+      ALLEGRO_CONFIG *config = w.settings ? q7f_config : q7f_user_data;
+      EXPECT_EQ(stored(config, w.settings ? "App Config" : "Game Data", w.key), w.value);
+      std::string line = std::string(w.key) + "=" + w.value + "\n";
+      EXPECT_NE((w.settings ? settings : user_data).find(line), std::string::npos) << "saved";
+    }
+  }
+  // The instance follows the stored choices.
+  EXPECT_FALSE(app()->music_enabled);
+  EXPECT_EQ(app()->game_mode, MRB_MODE_NORMAL);
+  EXPECT_FALSE(app()->setup_pending);
+  // "Exit to OS" asks the main loop to stop.
+  q7f_quit = false;
+  choose(MRB_MENU_MAIN, "Exit to OS");
+  EXPECT_TRUE(q7f_quit);
+}
+
+TEST_F(MenuProcs, KeysArriveOnTheFirstItemBelowTheHeading) {
+  app()->control_mode = MRB_CONTROL_KEYS;
+  struct Case {
+    int page;
+    const char *item;
+    int arrived;   // the page reached
+    int selected;  // its selection
+  };
+  constexpr Case cases[] = {
+      {MRB_MENU_MAIN, "Setup", MRB_MENU_UPLOAD, 1},
+      {MRB_MENU_UPLOAD, "No", MRB_MENU_MUSIC, 1},
+      {MRB_MENU_UPLOAD, "Yes", MRB_MENU_NAME, 1},
+      {MRB_MENU_PLAY_AGAIN, "No", MRB_MENU_MAIN, 4},  // "Play"
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.item);
+    app()->menu_state = c.page;
+    app()->menu[c.arrived]->selected = -1;
+    choose(c.page, c.item);
+    EXPECT_EQ(app()->menu_state, c.arrived);
+    EXPECT_EQ(app()->menu[c.arrived]->selected, c.selected);
+  }
+  // The main page's selection survives a visit to the setup pages.
+  app()->menu_state = MRB_MENU_MAIN;
+  app()->menu[MRB_MENU_MAIN]->selected = 2;
+  choose(MRB_MENU_MAIN, "Setup");
+  app()->menu[MRB_MENU_MAIN]->selected = -1;
+  choose(MRB_MENU_SENSITIVITY, "Okay");
+  EXPECT_EQ(app()->menu[MRB_MENU_MAIN]->selected, 2);
+}
+
+TEST_F(MenuProcs, SensitivityStepsByFiveHundredthsBetweenZeroAndTwo) {
+  struct Case {
+    float from;
+    const char *item;
+    float to;
+    const char *shown;
+  };
+  const Case cases[] = {
+      {0.10f, "<", 0.05f, "0.05"}, {0.05f, "<", 0.0f, "1:1"},     {0.0f, "<", 0.0f, "1:1"},
+      {0.07f, "<", 0.0f, "1:1"},   {1.98f, ">", 2.0f, "2.00"},    {2.0f, ">", 2.0f, "2.00"},
+      {0.0f, ">", 0.05f, "0.05"},  {1.5f, "Default", 0.0f, "1:1"},
+  };
+  app()->menu_state = MRB_MENU_SENSITIVITY;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " " + c.item);
+    app()->mouse_sensitivity = c.from;
+    choose(MRB_MENU_SENSITIVITY, c.item);
+    EXPECT_NEAR(app()->mouse_sensitivity, c.to, 1e-6);
+    game_.tick();
+    EXPECT_STREQ(app()->sensitivity_text, c.shown);
+  }
+}
+
+}  // namespace
