@@ -19,10 +19,13 @@
 #include "q7f/view.h"
 #include "src/achievements.h"
 #include "src/assets.h"
+#include "src/bg_object.h"
+#include "src/game.h"
 #include "src/input.h"
 #include "src/intro.h"
 #include "src/main.h"
 #include "src/mouse.h"
+#include "src/particle.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -154,6 +157,12 @@ void choose_pointer_source(APP_INSTANCE *app) {
     app->control_mode = MRB_CONTROL_KEYS;
   } else if (app->mouse_moved) {
     q7f_get_mouse_mickeys(nullptr, nullptr, nullptr);
+    // The player stays where it is; the pointer comes to it.
+    if (app->state == MRB_STATE_GAME && app->game.game_state == MRB_GAME_PLAYING) {
+      q7f_select_view(app->main_view);
+      q7f_set_mouse_xy(app->game.player.x, app->game.player.y);
+      app->warp_grace = WARP_GRACE_TICKS;
+    }
     app->control_mode = MRB_CONTROL_MOUSE;
     app->mouse_moved = false;
     mouse_step(app);
@@ -178,6 +187,9 @@ void absorb_warp_motion(APP_INSTANCE *app) {
 
 void screen_logic(APP_INSTANCE *app) {
   switch (app->state) {
+    case MRB_STATE_GAME:
+      mrb_game_logic(app);
+      break;
     default:
       mrb_intro_logic(app);
       break;
@@ -186,6 +198,9 @@ void screen_logic(APP_INSTANCE *app) {
 
 void screen_render(APP_INSTANCE *app) {
   switch (app->state) {
+    case MRB_STATE_GAME:
+      mrb_game_render(app);
+      break;
     default:
       mrb_intro_render(app);
       break;
@@ -255,6 +270,7 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
   set_level_colors(app);
   app->input.joystick_number = -1;
   app->input.joystick = nullptr;
+  mrb_setup_bg_objects(app);
   if (app->music_enabled) q7f_play_music(TITLE_MUSIC);
   app->state = MRB_STATE_MENUS;
   return true;
@@ -297,6 +313,7 @@ void app_logic(void *data) {
   absorb_warp_motion(app);
   screen_logic(app);
   mrb_mouse_cursor_logic();
+  mrb_particles_logic(app);
   q7f_steam_integration_logic();
 }
 
@@ -305,6 +322,8 @@ void app_render(void *data) {
   screen_render(app);
   q7f_select_view(app->main_view);
   al_hold_bitmap_drawing(true);
+  // Text particles fly over every screen.
+  mrb_render_particle_list(app, app->particle_list_front, app->particle_list_front_count);
   mrb_render_cursor(app->bitmap[MRB_IMAGE_CURSOR], CURSOR_OFFSET, CURSOR_OFFSET);
   al_hold_bitmap_drawing(false);
 }

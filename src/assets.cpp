@@ -193,26 +193,6 @@ void read_user_name(APP_INSTANCE *app) {
   }
 }
 
-void read_custom_rules(APP_INSTANCE *app) {
-  MRB_GAME &game = app->game;
-  game.custom_rules = false;
-  game.speed_multiplier = 1.0f;
-  game.start_level = 0;
-  game.start_lives = 0;
-  if (const char *value = al_get_config_value(q7f_user_data, GAME_DATA, "speed_multiplier")) {
-    game.speed_multiplier = static_cast<float>(std::atof(value));
-    game.custom_rules = true;
-  }
-  if (const char *value = al_get_config_value(q7f_user_data, GAME_DATA, "start_level")) {
-    game.start_level = std::atoi(value);
-    if (game.start_level != 0) game.custom_rules = true;
-  }
-  if (const char *value = al_get_config_value(q7f_user_data, GAME_DATA, "start_lives")) {
-    game.start_lives = std::atoi(value);
-    game.custom_rules = true;
-  }
-}
-
 void read_server_addresses(APP_INSTANCE *app) {
   static constexpr ServerAddress addresses[] = {
       {"leaderboard_get_user_key_url", "/scripts/leaderboards/get_user_key.php",
@@ -376,6 +356,6 @@ void app_read_user_data(APP_INSTANCE *app) {
   app->music_enabled = setting_is_true(q7f_user_data, GAME_DATA, "Music Enabled");
   const char *mode = al_get_config_value(q7f_user_data, GAME_DATA, "Game Mode");
   app->game_mode = (mode ? std::atoi(mode) : 1) != 0 ? MRB_MODE_EASY : MRB_MODE_NORMAL;
-  read_custom_rules(app);
+  mrb_game_read_custom_rules(&app->game, q7f_user_data);
   read_server_addresses(app);
 }

@@ -13,7 +13,10 @@
 #include "q7f/bitmap.h"
 #include "q7f/font.h"
 #include "q7f/view.h"
+#include "src/bg_object.h"
+#include "src/game.h"
 #include "src/input.h"
+#include "src/particle.h"
 
 inline constexpr int MRB_VIRTUAL_WIDTH = 540;
 inline constexpr int MRB_WIDE_HEIGHT = 520;
@@ -68,15 +71,6 @@ struct MRB_TEXT_SHAPE {
   int32_t y[MRB_TEXT_SHAPE_POINTS];
 };
 
-// What a game keeps between games: the best scores and the rules it runs by.
-struct MRB_GAME {
-  unsigned high_score[2];  // by game mode
-  bool custom_rules;
-  float speed_multiplier;
-  int start_level;
-  int start_lives;
-};
-
 struct APP_INSTANCE {
   Q7F_VIEW *main_view;
   Q7F_VIEW *lower_view;
@@ -106,6 +100,17 @@ struct APP_INSTANCE {
   int warp_grace;
   int touch_echo;
   MRB_GAME game;
+
+  // Effects: the particle pool with its two draw lists, rebuilt every tick,
+  // and the background silhouettes.
+  MRB_PARTICLE particle[MRB_MAX_PARTICLES];
+  int next_particle;
+  MRB_PARTICLE *particle_list_front[MRB_MAX_PARTICLES];
+  int particle_list_front_count;
+  MRB_PARTICLE *particle_list_back[MRB_MAX_PARTICLES];
+  int particle_list_back_count;
+  MRB_BG_OBJECT bg_object[MRB_MAX_BG_OBJECTS];
+
   MRB_TEXT_SHAPE text_shape[MRB_TEXT_SHAPES];
 
   // Leaderboard identity and the server's four addresses.
