@@ -26,7 +26,6 @@ constexpr float DRIFT_X = -0.23096988f;
 constexpr float DRIFT_Z = -0.095670864f;
 constexpr float SCRATCH_SIZE = 512.0f;
 constexpr float SILHOUETTE_SIZE = 32.0f;
-constexpr int BALL_IMAGE = 0;  // "ball_red.png"
 constexpr ALLEGRO_COLOR SILHOUETTE_TINT = {0, 0, 0, 0.05f};
 
 }  // namespace
@@ -63,7 +62,7 @@ void mrb_bg_objects_logic(APP_INSTANCE *app, float speed) {
 
 void mrb_create_bg_object_effect(APP_INSTANCE *app) {
   Q7F_BITMAP *scratch = app->bitmap[MRB_IMAGE_SCRATCH];
-  Q7F_BITMAP *ball = app->bitmap[BALL_IMAGE];
+  Q7F_BITMAP *ball = app->bitmap[MRB_IMAGE_BALL_RED];
   if (!scratch || !scratch->bitmap || q7f_virtual_display_width <= 0) return;
   float s = SCRATCH_SIZE / static_cast<float>(q7f_virtual_display_width);
   bool held = al_is_bitmap_drawing_held();

@@ -21,7 +21,6 @@
 #include "src/color.h"
 #include "src/game.h"
 #include "src/game_pause.h"
-#include "src/game_slots.h"
 #include "src/leaderboard.h"
 #include "src/main.h"
 #include "src/mouse.h"
@@ -38,7 +37,6 @@ constexpr float START_MARGIN = 128.0f;  // the wide layout's start area lies thi
 constexpr int FULL_MINUTE_TICKS = 3599;
 constexpr int WOAH_COMBO = 9;
 constexpr int WOAH_TICKS = 60;
-constexpr int WARP_GRACE_TICKS = 3;
 constexpr int SEE_IT_THROUGH_LEVEL = 10;
 
 // The user-data keys of each mode's best score.
@@ -121,7 +119,7 @@ void waiting_tick(APP_INSTANCE *app) {
     return;
   }
   if (start_signal(app)) {
-    q7f_play_sample(app->sample[MRB_SOUND_START], 1.0f, mrb_game_sound_pan(game.player.x), 1.0f);
+    q7f_play_sample(app->sample[MRB_SOUND_PLAY], 1.0f, mrb_game_sound_pan(game.player.x), 1.0f);
     game.player.active = true;
     game.game_state = MRB_GAME_PLAYING;
     game.shield_pending = true;
@@ -252,7 +250,7 @@ void mrb_game_resume(APP_INSTANCE *app) {
     warp_pointer(app, game.player.x, game.player.y);
     app->pointer_x = app->old_pointer_x = game.player.x;
     app->pointer_y = app->old_pointer_y = game.player.y;
-    app->warp_grace = WARP_GRACE_TICKS;
+    app->warp_grace = MRB_WARP_GRACE_TICKS;
   }
 }
 

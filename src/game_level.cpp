@@ -17,7 +17,6 @@
 #include "q7f/touch.h"
 #include "src/color.h"
 #include "src/game.h"
-#include "src/game_slots.h"
 #include "src/main.h"
 
 // ---------------------------------------------------------------- constants
@@ -127,13 +126,17 @@ void mrb_game_read_custom_rules(MRB_GAME *game, const ALLEGRO_CONFIG *user_data)
     game->speed_multiplier = std::clamp(speed, MRB_MIN_SPEED_MULTIPLIER, MRB_MAX_SPEED_MULTIPLIER);
     game->custom_rules = true;
   }
-  long value;
-  if (parse_int(al_get_config_value(user_data, GAME_DATA, "start_level"), &value)) {
+  // Whole numbers that do not read as one count as 0, as they always have.
+  if (const char *text = al_get_config_value(user_data, GAME_DATA, "start_level")) {
+    long value = 0;
+    if (!parse_int(text, &value)) value = 0;
     // Below 0 the ball counts reach zero and the colour table has no entry.
     game->start_level = static_cast<int32_t>(std::clamp(value, 0L, static_cast<long>(MRB_MAX_START_LEVEL)));
     if (game->start_level != 0) game->custom_rules = true;
   }
-  if (parse_int(al_get_config_value(user_data, GAME_DATA, "start_lives"), &value)) {
+  if (const char *text = al_get_config_value(user_data, GAME_DATA, "start_lives")) {
+    long value = 0;
+    if (!parse_int(text, &value)) value = 0;
     // 0 or less keeps the mode's default.
     game->start_lives = static_cast<int32_t>(std::clamp(value, 0L, static_cast<long>(MRB_MAX_START_LIVES)));
     game->custom_rules = true;
@@ -189,7 +192,7 @@ void mrb_game_setup_level(APP_INSTANCE *app, int level) {
   for (int i = 0; i < game.balls; i++) place_ball(app, &game.ball[i], game.ball[i].kind);
 
   mrb_game_drop_player(app, q7f_rand(&app->game_rng) % MRB_COLOURS);
-  q7f_play_sample(app->sample[MRB_SOUND_LEVEL], 1.0f, 0.0f, 1.0f);
+  q7f_play_sample(app->sample[MRB_SOUND_LEVEL_START], 1.0f, 0.0f, 1.0f);
   game.player.radius = MRB_BALL_RADIUS;
   highlight_kind(&game, game.player.kind);
   game.show_level = true;

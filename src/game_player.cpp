@@ -13,7 +13,6 @@
 #include "q7f/view.h"
 #include "src/achievements.h"
 #include "src/game.h"
-#include "src/game_slots.h"
 #include "src/main.h"
 #include "src/mouse.h"
 #include "src/particle.h"
@@ -159,7 +158,7 @@ void die(APP_INSTANCE *app, const MRB_BALL *killer) {
   if (game.life_ticks <= OOPS_TICKS) mrb_game_achievement(app, MRB_ACHIEVEMENT_OOPS);
   if (game.balls_left <= 1) mrb_game_achievement(app, MRB_ACHIEVEMENT_SO_CLOSE);
   mrb_game_create_splash_effect(app, player.x, player.y, player.radius, app->ball_color[player.kind]);
-  q7f_play_sample(app->sample[MRB_SOUND_DEATH], 1.0f, mrb_game_sound_pan(player.x), 1.0f);
+  q7f_play_sample(app->sample[MRB_SOUND_LOSE_LIFE], 1.0f, mrb_game_sound_pan(player.x), 1.0f);
   mrb_game_accumulate_score(app);
   game.shield = false;
   game.combo = 0;

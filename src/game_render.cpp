@@ -14,7 +14,6 @@
 #include "src/bg_object.h"
 #include "src/game.h"
 #include "src/game_pause.h"
-#include "src/game_slots.h"
 #include "src/main.h"
 #include "src/particle.h"
 #include "src/text.h"
@@ -23,10 +22,6 @@
 
 namespace {
 
-constexpr ALLEGRO_COLOR WHITE = {1, 1, 1, 1};
-constexpr ALLEGRO_COLOR YELLOW = {1, 1, 0, 1};
-constexpr ALLEGRO_COLOR VEIL = {0, 0, 0, 0.5f};
-constexpr ALLEGRO_COLOR TEXT_SHADOW = {0, 0, 0, 0.5f};
 constexpr ALLEGRO_COLOR BAR_SHADOW = {0, 0, 0, 0.25f};
 constexpr ALLEGRO_COLOR COMBO_TINT = {0.125f, 0.125f, 0.125f, 0.125f};
 constexpr ALLEGRO_COLOR SHIELD_TINT = {0.125f, 0.125f, 0.0625f, 0.125f};
@@ -64,7 +59,7 @@ void draw_centred(Q7F_BITMAP *bitmap, ALLEGRO_COLOR color, float x, float y, flo
 void draw_turned(Q7F_BITMAP *bitmap, float x, float y, float r, float angle) {
   if (!bitmap || !bitmap->bitmap || bitmap->target_width <= 0 || bitmap->target_height <= 0) return;
   float cx = bitmap->target_width / 2, cy = bitmap->target_height / 2;
-  q7f_draw_scaled_rotated_bitmap(bitmap, WHITE, cx, cy, x, y, 0, angle, r / cx, r / cy, 0);
+  q7f_draw_scaled_rotated_bitmap(bitmap, MRB_COLOR_WHITE, cx, cy, x, y, 0, angle, r / cx, r / cy, 0);
 }
 
 void text_with_shadow(APP_INSTANCE *app, int font, ALLEGRO_COLOR color, ALLEGRO_COLOR shadow, float offset, float x,
@@ -89,7 +84,7 @@ void draw_balls(APP_INSTANCE *app) {
   for (int i = 0; i < game.balls; i++) {
     const MRB_BALL &ball = game.ball[i];
     if (!ball.active) continue;
-    draw_centred(app->bitmap[ball.kind], ball.overlap ? OVERLAP_TINT : WHITE, ball.x, ball.y, 2 * ball.radius);
+    draw_centred(app->bitmap[ball.kind], ball.overlap ? OVERLAP_TINT : MRB_COLOR_WHITE, ball.x, ball.y, 2 * ball.radius);
   }
   Q7F_BITMAP *target = app->bitmap[MRB_IMAGE_TARGET];
   for (int i = 0; i < game.balls; i++) {
@@ -114,7 +109,7 @@ void draw_player(APP_INSTANCE *app) {
   if (game.combo != 0) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", game.combo_points);
-    text_with_shadow(app, MRB_FONT_NORMAL, WHITE, TEXT_SHADOW, SMALL_SHADOW, player.x,
+    text_with_shadow(app, MRB_FONT_NORMAL, MRB_COLOR_WHITE, MRB_COLOR_SHADOW, SMALL_SHADOW, player.x,
                      player.y - player.radius - TEXT_GAP, Q7F_FONT_ALIGN_CENTER, text);
   }
 }
@@ -127,21 +122,21 @@ void shade_outside_start_area(const Q7F_VIEW *view) {
   float left = START_MARGIN, top = START_MARGIN, right = w - START_MARGIN, bottom = h - START_MARGIN;
   float full_w = MRB_FIELD_WIDTH + EDGE_SLACK;
   if (right <= left || bottom <= top) {
-    fill(0, 0, full_w, h, VEIL);
+    fill(0, 0, full_w, h, MRB_COLOR_SHADOW);
     return;
   }
-  fill(0, 0, full_w, top, VEIL);
-  fill(0, bottom, full_w, h, VEIL);
-  fill(0, top, left, bottom, VEIL);
-  fill(right, top, full_w, bottom, VEIL);
+  fill(0, 0, full_w, top, MRB_COLOR_SHADOW);
+  fill(0, bottom, full_w, h, MRB_COLOR_SHADOW);
+  fill(0, top, left, bottom, MRB_COLOR_SHADOW);
+  fill(right, top, full_w, bottom, MRB_COLOR_SHADOW);
 }
 
 void draw_paused(APP_INSTANCE *app, ALLEGRO_COLOR prompt, float caption_y) {
   q7f_select_view(app->main_view);
-  fill(0, 0, app->main_view->virtual_width + EDGE_SLACK, app->main_view->virtual_height + EDGE_SLACK, VEIL);
+  fill(0, 0, app->main_view->virtual_width + EDGE_SLACK, app->main_view->virtual_height + EDGE_SLACK, MRB_COLOR_SHADOW);
   al_hold_bitmap_drawing(true);
   if (!app->landscape) {
-    text_with_shadow(app, MRB_FONT_LARGE, prompt, TEXT_SHADOW, LARGE_SHADOW, vw() / 2, caption_y,
+    text_with_shadow(app, MRB_FONT_LARGE, prompt, MRB_COLOR_SHADOW, LARGE_SHADOW, vw() / 2, caption_y,
                      Q7F_FONT_ALIGN_CENTER, "Paused");
   }
   q7f_select_view(app->lower_view);
@@ -149,7 +144,7 @@ void draw_paused(APP_INSTANCE *app, ALLEGRO_COLOR prompt, float caption_y) {
 }
 
 void draw_waiting(APP_INSTANCE *app, ALLEGRO_COLOR prompt, float caption_y, const char *first, const char *second) {
-  if (!app->landscape) fill(0, 0, vw(), BAR_BOTTOM, VEIL);
+  if (!app->landscape) fill(0, 0, vw(), BAR_BOTTOM, MRB_COLOR_SHADOW);
   q7f_select_view(app->lower_view);
   q7f_set_clipping_rectangle(0, 0, 0, 0);
   shade_outside_start_area(app->lower_view);
@@ -158,15 +153,15 @@ void draw_waiting(APP_INSTANCE *app, ALLEGRO_COLOR prompt, float caption_y, cons
     q7f_select_view(app->main_view);
     char text[32];
     std::snprintf(text, sizeof text, "Level %d", app->game.level + 1);
-    text_with_shadow(app, MRB_FONT_LARGE, prompt, TEXT_SHADOW, LARGE_SHADOW, vw() / 2, caption_y,
+    text_with_shadow(app, MRB_FONT_LARGE, prompt, MRB_COLOR_SHADOW, LARGE_SHADOW, vw() / 2, caption_y,
                      Q7F_FONT_ALIGN_CENTER, text);
     q7f_select_view(app->lower_view);
   }
   float h = static_cast<float>(app->lower_view->virtual_height);
   float line = q7f_get_font_line_height(app->font[MRB_FONT_LARGE]);
-  text_with_shadow(app, MRB_FONT_LARGE, prompt, TEXT_SHADOW, LARGE_SHADOW, vw() / 2, h / 2 - line,
+  text_with_shadow(app, MRB_FONT_LARGE, prompt, MRB_COLOR_SHADOW, LARGE_SHADOW, vw() / 2, h / 2 - line,
                    Q7F_FONT_ALIGN_CENTER, first);
-  text_with_shadow(app, MRB_FONT_LARGE, prompt, TEXT_SHADOW, LARGE_SHADOW, vw() / 2, h / 2, Q7F_FONT_ALIGN_CENTER,
+  text_with_shadow(app, MRB_FONT_LARGE, prompt, MRB_COLOR_SHADOW, LARGE_SHADOW, vw() / 2, h / 2, Q7F_FONT_ALIGN_CENTER,
                    second);
 }
 
@@ -197,7 +192,7 @@ void mrb_game_render(APP_INSTANCE *app) {
 
   mrb_bg_objects_render(app);
   if (Q7F_BITMAP *background = app->bitmap[MRB_IMAGE_BACKGROUND]) {
-    q7f_draw_scaled_bitmap(background, WHITE, 0, 0, 0, MRB_FIELD_WIDTH, MRB_FIELD_HEIGHT_UNITS, 0);
+    q7f_draw_scaled_bitmap(background, MRB_COLOR_WHITE, 0, 0, 0, MRB_FIELD_WIDTH, MRB_FIELD_HEIGHT_UNITS, 0);
   }
   draw_rings(app);
   draw_balls(app);
@@ -207,7 +202,7 @@ void mrb_game_render(APP_INSTANCE *app) {
   al_hold_bitmap_drawing(false);
   al_hold_bitmap_drawing(true);
   mrb_game_render_hud(app);
-  ALLEGRO_COLOR prompt = (game.game_tick / BLINK_TICKS) % 2 == 1 ? YELLOW : WHITE;
+  ALLEGRO_COLOR prompt = (game.game_tick / BLINK_TICKS) % 2 == 1 ? MRB_COLOR_YELLOW : MRB_COLOR_WHITE;
   al_hold_bitmap_drawing(false);
 
   if (game.game_state == MRB_GAME_PAUSED) {
@@ -223,24 +218,24 @@ void mrb_game_render_hud(APP_INSTANCE *app) {
   bool held = al_is_bitmap_drawing_held();
   al_hold_bitmap_drawing(false);
   q7f_set_clipping_rectangle(0, 0, 0, 0);
-  fill(0, BAR_TOP, MRB_FIELD_WIDTH + EDGE_SLACK, BAR_BOTTOM + EDGE_SLACK, VEIL);
+  fill(0, BAR_TOP, MRB_FIELD_WIDTH + EDGE_SLACK, BAR_BOTTOM + EDGE_SLACK, MRB_COLOR_SHADOW);
   // Darker while waiting for the start, where the wide layout's click goes.
   if (app->landscape && app->state == MRB_STATE_GAME && game.game_state == MRB_GAME_WAITING) {
-    fill(0, BAR_TOP, MRB_FIELD_WIDTH + EDGE_SLACK, BAR_BOTTOM + EDGE_SLACK, VEIL);
+    fill(0, BAR_TOP, MRB_FIELD_WIDTH + EDGE_SLACK, BAR_BOTTOM + EDGE_SLACK, MRB_COLOR_SHADOW);
   }
   al_hold_bitmap_drawing(true);
 
   float line = q7f_get_font_line_height(app->font[MRB_FONT_LARGE]);
   char text[32];
-  text_with_shadow(app, MRB_FONT_LARGE, WHITE, BAR_SHADOW, LARGE_SHADOW, vw() - BAR_MARGIN, BAR_TEXT_Y - line,
+  text_with_shadow(app, MRB_FONT_LARGE, MRB_COLOR_WHITE, BAR_SHADOW, LARGE_SHADOW, vw() - BAR_MARGIN, BAR_TEXT_Y - line,
                    Q7F_FONT_ALIGN_RIGHT, "Score");
   std::snprintf(text, sizeof text, "%d", game.score);
-  text_with_shadow(app, MRB_FONT_LARGE, WHITE, BAR_SHADOW, LARGE_SHADOW, vw() - BAR_MARGIN, BAR_TEXT_Y,
+  text_with_shadow(app, MRB_FONT_LARGE, MRB_COLOR_WHITE, BAR_SHADOW, LARGE_SHADOW, vw() - BAR_MARGIN, BAR_TEXT_Y,
                    Q7F_FONT_ALIGN_RIGHT, text);
-  text_with_shadow(app, MRB_FONT_LARGE, WHITE, BAR_SHADOW, LARGE_SHADOW, BAR_MARGIN, BAR_TEXT_Y - line, 0, "Lives");
+  text_with_shadow(app, MRB_FONT_LARGE, MRB_COLOR_WHITE, BAR_SHADOW, LARGE_SHADOW, BAR_MARGIN, BAR_TEXT_Y - line, 0, "Lives");
   bool flash = game.extra_life_flash != 0 && (game.extra_life_flash / BLINK_TICKS) % 2 == 1;
   std::snprintf(text, sizeof text, "%d", game.lives);
-  text_with_shadow(app, MRB_FONT_LARGE, flash ? YELLOW : WHITE, BAR_SHADOW, LARGE_SHADOW, BAR_MARGIN, BAR_TEXT_Y, 0,
+  text_with_shadow(app, MRB_FONT_LARGE, flash ? MRB_COLOR_YELLOW : MRB_COLOR_WHITE, BAR_SHADOW, LARGE_SHADOW, BAR_MARGIN, BAR_TEXT_Y, 0,
                    text);
 
   float face_x = vw() / 2 - FACE_X;
@@ -249,9 +244,9 @@ void mrb_game_render_hud(APP_INSTANCE *app) {
   int kind = game.player.kind >= 0 && game.player.kind < MRB_BALL_COLORS ? game.player.kind : 0;
   q7f_draw_scaled_bitmap(face_bg, app->ball_color[kind], face_x, FACE_Y, 0, FACE_SIZE, FACE_SIZE, 0);
   if (game.emo_state >= MRB_EMO_NORMAL && game.emo_state <= MRB_EMO_DEAD) {
-    q7f_draw_scaled_bitmap(app->bitmap[MRB_IMAGE_EMO_FIRST_FACE + game.emo_state], WHITE, face_x, FACE_Y, 0,
+    q7f_draw_scaled_bitmap(app->bitmap[MRB_IMAGE_EMO_NORMAL + game.emo_state], MRB_COLOR_WHITE, face_x, FACE_Y, 0,
                            FACE_SIZE, FACE_SIZE, 0);
   }
-  q7f_draw_scaled_bitmap(app->bitmap[MRB_IMAGE_EMO_FG], WHITE, face_x, FACE_Y, 0, FACE_SIZE, FACE_SIZE, 0);
+  q7f_draw_scaled_bitmap(app->bitmap[MRB_IMAGE_EMO_FG], MRB_COLOR_WHITE, face_x, FACE_Y, 0, FACE_SIZE, FACE_SIZE, 0);
   al_hold_bitmap_drawing(held);
 }

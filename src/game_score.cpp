@@ -9,7 +9,6 @@
 #include "q7f/sound.h"
 #include "src/achievements.h"
 #include "src/game.h"
-#include "src/game_slots.h"
 #include "src/main.h"
 #include "src/particle.h"
 

@@ -116,7 +116,8 @@ TEST(CustomRules, AreHeldToTheirLimitsAndJunkIsIgnored) {
       {nullptr, nullptr, "1000", 1.0f, 0, 99, true},
       {"nan", nullptr, nullptr, 1.0f, 0, 0, false},
       {"inf", nullptr, nullptr, 1.0f, 0, 0, false},
-      {"fast", "two", "many", 1.0f, 0, 0, false},
+      {"fast", "two", "many", 1.0f, 0, 0, true},  // a present "start_lives" reads as 0
+      {"fast", nullptr, nullptr, 1.0f, 0, 0, false},
       {"1e9", nullptr, nullptr, 10.0f, 0, 0, true},
       {"-2", nullptr, nullptr, 0.1f, 0, 0, true},
   };

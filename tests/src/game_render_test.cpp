@@ -47,8 +47,10 @@ class GameFrame : public testing::Test {
     bool started = app_initialize(app_.get(), 1, argv);
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(started);
-    // One window size whatever the screen, so the frame is comparable.
-    ASSERT_TRUE(al_resize_display(q7f_display, WIDTH, HEIGHT));
+    // Frames go to a bitmap of one size whatever the screen, laid out as a
+    // window of that size would be, so that they are comparable.
+    target_ = al_create_bitmap(WIDTH, HEIGHT);
+    ASSERT_NE(target_, nullptr);
     _mrb_update_views(app_.get(), WIDTH, HEIGHT);
     // Silhouettes at fixed places instead of the clock's.
     for (int i = 0; i < MRB_MAX_BG_OBJECTS; i++) {
@@ -59,6 +61,8 @@ class GameFrame : public testing::Test {
     }
   }
   void TearDown() override {
+    if (q7f_display) al_set_target_backbuffer(q7f_display);
+    if (target_) al_destroy_bitmap(target_);
     app_exit(app_.get());
     q7f_test::stop_framework();
   }
@@ -78,12 +82,14 @@ class GameFrame : public testing::Test {
   }
 
   ALLEGRO_BITMAP *frame() {
+    al_set_target_bitmap(target_);
     app_render(app_.get());
-    return al_get_backbuffer(q7f_display);
+    return target_;
   }
 
   q7f_test::GameDataCopy data_;
   std::unique_ptr<APP_INSTANCE> app_ = std::make_unique<APP_INSTANCE>();
+  ALLEGRO_BITMAP *target_ = nullptr;
 };
 
 TEST_F(GameFrame, MatchesTheReferenceImage) {

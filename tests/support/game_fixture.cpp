@@ -8,14 +8,7 @@ namespace q7f_test {
 
 std::unique_ptr<APP_INSTANCE> make_game_instance() {
   auto app = std::make_unique<APP_INSTANCE>();
-  constexpr unsigned char colours[MRB_LEVEL_COLORS][3] = {
-      {47, 151, 218}, {48, 196, 218}, {48, 218, 192}, {48, 218, 134}, {147, 186, 33},
-      {186, 178, 33}, {218, 175, 48}, {218, 123, 48}, {218, 48, 48},  {204, 48, 218},
-  };
-  for (int i = 0; i < MRB_LEVEL_COLORS; i++) {
-    // Plain floats: al_map_rgb needs the library started.
-    app->level_color[i] = {colours[i][0] / 255.0f, colours[i][1] / 255.0f, colours[i][2] / 255.0f, 1};
-  }
+  for (int i = 0; i < MRB_LEVEL_COLORS; i++) app->level_color[i] = MRB_LEVEL_COLOR[i];
   for (ALLEGRO_COLOR &colour : app->ball_color) colour = {1, 1, 1, 1};
   app->game.speed_multiplier = 1.0f;
   app->landscape = true;
