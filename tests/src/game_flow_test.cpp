@@ -187,7 +187,7 @@ TEST_F(GameEnd, KeepsTheBestScoreEncodedAsAnUnsignedNumber) {
     unsigned long value = std::stoul(al_get_config_value(q7f_user_data, "Game Data", "High Score"));
     EXPECT_TRUE(mrb_verify_leaderboard_score(static_cast<unsigned>(value)));
   }
-  std::string saved = q7f_test::read_file(q7f_test::user_data_file());
+  std::string saved = q7f_test::read_file(q7f_user_data_filename);
   EXPECT_NE(saved.find("High Score=46157"), std::string::npos) << saved;
 }
 
