@@ -22,7 +22,9 @@
 #include "src/game.h"
 #include "src/game_pause.h"
 #include "src/leaderboard.h"
+#include "src/intro.h"
 #include "src/main.h"
+#include "src/menus.h"
 #include "src/mouse.h"
 #include "src/particle.h"
 
@@ -31,7 +33,6 @@
 namespace {
 
 constexpr const char *GAME_DATA = "Game Data";
-constexpr const char *TITLE_MUSIC = "data/music/verge_of_happiness_remix.xm";
 constexpr float BLEND_PER_TICK = 1.0f / 60.0f;
 constexpr float START_MARGIN = 128.0f;  // the wide layout's start area lies this far inside the field
 constexpr int FULL_MINUTE_TICKS = 3599;
@@ -295,11 +296,15 @@ void mrb_game_logic(APP_INSTANCE *app) {
 
 void mrb_game_exit(APP_INSTANCE *app, bool skip_leaderboard) {
   keep_high_score(app);
+  mrb_intro_setup(app);
   mrb_enable_mouse_cursor(true);
+  // Without a downloaded leaderboard the game goes back to the menus; after
+  // a finished game they open on "Play Again?".
   app->state = MRB_STATE_MENUS;
   if (skip_leaderboard) {
-    if (app->music_enabled) q7f_play_music(TITLE_MUSIC);
-  } else if (app->music_enabled) {
-    q7f_stop_music();
+    if (app->music_enabled) q7f_play_music(MRB_TITLE_MUSIC);
+    return;
   }
+  if (app->music_enabled) q7f_stop_music();
+  app->menu_state = MRB_MENU_PLAY_AGAIN;
 }

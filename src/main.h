@@ -12,8 +12,10 @@
 #include "q7f/atlas.h"
 #include "q7f/bitmap.h"
 #include "q7f/font.h"
+#include "q7f/gui.h"
 #include "q7f/view.h"
 #include "src/bg_object.h"
+#include "src/credits.h"
 #include "src/game.h"
 #include "src/input.h"
 #include "src/layout.h"
@@ -34,6 +36,8 @@ inline constexpr int MRB_TEXT_SHAPE_POINTS = 384;
 inline constexpr int MRB_URL_SIZE = 1024;
 inline constexpr int MRB_USER_KEY_SIZE = 128;
 inline constexpr int MRB_USER_NAME_SIZE = 256;
+inline constexpr int MRB_MENU_PAGES = 10;
+inline constexpr int MRB_SENSITIVITY_TEXT_SIZE = 16;
 
 // Screens, the values of APP_INSTANCE::state.
 inline constexpr int MRB_STATE_MENUS = 0;
@@ -111,6 +115,18 @@ struct APP_INSTANCE {
   char user_key[MRB_USER_KEY_SIZE];
   char user_name[MRB_USER_NAME_SIZE];
   bool upload_scores;
+
+  // The title screen and its menu pages.
+  Q7F_GUI *menu[MRB_MENU_PAGES];  // by page, MRB_MENU_MAIN ...
+  int menu_state;                 // the page in use
+  char sensitivity_text[MRB_SENSITIVITY_TEXT_SIZE];  // shown on the sensitivity page
+  int title_state;    // MRB_TITLE_IDLE ...
+  float logo_x;       // offset of the logo and the notice line, 0 at rest
+  float panel_x;      // offset of the credits panel, the virtual width at rest
+  bool show_menu;     // false while the title waits for a first press
+  int saved_selection;  // the main page's selection while keys visit another page
+  bool name_upload_read;  // "User Name Uploaded" was looked at in this run
+  MRB_CREDITS credits;
 };
 
 // The count in the next screenshot's name, "screen_%d.png".

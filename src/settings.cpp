@@ -12,6 +12,7 @@
 #include "q7f/steam.h"
 #include "src/leaderboard.h"
 #include "src/main.h"
+#include "src/menus.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -108,7 +109,7 @@ void app_read_config(APP_INSTANCE *app) {
   const char *dead_zone = al_get_config_value(q7f_config, GAME_DATA, "Controller Dead Zone");
   app->input.dead_zone = dead_zone ? static_cast<float>(std::atof(dead_zone)) : MRB_DEFAULT_DEAD_ZONE;
   const char *sensitivity = al_get_config_value(q7f_config, "App Config", "Mouse Sensitivity");
-  app->mouse_sensitivity = sensitivity ? static_cast<float>(std::atof(sensitivity)) : 0.0f;
+  app->mouse_sensitivity = mrb_clamp_sensitivity(sensitivity ? static_cast<float>(std::atof(sensitivity)) : 0.0f);
 }
 
 void app_read_user_data(APP_INSTANCE *app) {
