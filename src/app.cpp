@@ -18,6 +18,8 @@
 #include "q7net/q7net.h"
 #include "src/achievements.h"
 #include "src/assets.h"
+#include "src/bg_object.h"
+#include "src/game.h"
 #include "src/input.h"
 #include "src/credits.h"
 #include "src/intro.h"
@@ -25,6 +27,7 @@
 #include "src/main.h"
 #include "src/menus.h"
 #include "src/mouse.h"
+#include "src/particle.h"
 #include "src/pointer.h"
 #include "src/privacy.h"
 #include "src/settings.h"
@@ -102,6 +105,9 @@ bool screenshot_requested() {
 
 void screen_logic(APP_INSTANCE *app) {
   switch (app->state) {
+    case MRB_STATE_GAME:
+      mrb_game_logic(app);
+      break;
     case MRB_STATE_PRIVACY:
       mrb_privacy_logic(app);
       break;
@@ -113,6 +119,9 @@ void screen_logic(APP_INSTANCE *app) {
 
 void screen_render(APP_INSTANCE *app) {
   switch (app->state) {
+    case MRB_STATE_GAME:
+      mrb_game_render(app);
+      break;
     case MRB_STATE_PRIVACY:
       mrb_privacy_render(app);
       break;
@@ -186,6 +195,7 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
   set_level_colors(app);
   app->input.joystick_number = -1;
   app->input.joystick = nullptr;
+  mrb_setup_bg_objects(app);
   mrb_setup_credits(&app->credits);
   mrb_intro_setup(app);
   if (app->music_enabled) q7f_play_music(MRB_TITLE_MUSIC);
@@ -204,6 +214,7 @@ void app_logic(void *data) {
   mrb_absorb_warp_motion(app);
   screen_logic(app);
   mrb_mouse_cursor_logic();
+  mrb_particles_logic(app);
   q7f_steam_integration_logic();
 }
 
@@ -212,6 +223,8 @@ void app_render(void *data) {
   screen_render(app);
   q7f_select_view(app->main_view);
   al_hold_bitmap_drawing(true);
+  // Text particles fly over every screen.
+  mrb_render_particle_list(app, app->particle_list_front, app->particle_list_front_count);
   mrb_render_cursor(app->bitmap[MRB_IMAGE_CURSOR], CURSOR_OFFSET, CURSOR_OFFSET);
   al_hold_bitmap_drawing(false);
   // The frame is complete and not yet shown: exactly what the player sees.

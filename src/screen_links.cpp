@@ -1,28 +1,27 @@
 // Links from the menus to the game screen, the background objects and the
-// leaderboard. None of those exists on this branch yet, so each link does
-// nothing (and the name is never reported sent); connecting one is a single
-// call in its body.
+// leaderboard. The game screen and the background objects are connected;
+// the leaderboard links do nothing (and the name is never reported sent)
+// until the leaderboard client exists on this branch; connecting one is a
+// single call in its body.
 #include "src/screen_links.h"
 
+#include "src/bg_object.h"
+#include "src/game.h"
 #include "src/main.h"
 
-// mrb_game_initialize(app, app->demo_file != nullptr, app->game_mode);
-void mrb_link_start_game(APP_INSTANCE *) {}
+// A played-back demo replays its own seed.
+void mrb_link_start_game(APP_INSTANCE *app) { mrb_game_initialize(app, app->game.demo_open, app->game_mode); }
 
 // The pause page's resume: the game screen restores its saved sub-state.
-void mrb_link_resume_game(APP_INSTANCE *) {}
+void mrb_link_resume_game(APP_INSTANCE *app) { mrb_game_resume(app); }
 
-// mrb_game_exit(app, true);
-void mrb_link_end_game(APP_INSTANCE *) {}
+void mrb_link_end_game(APP_INSTANCE *app) { mrb_game_exit(app, true); }
 
-// mrb_game_emo_logic(app);
-void mrb_link_face_logic(APP_INSTANCE *) {}
+void mrb_link_face_logic(APP_INSTANCE *app) { mrb_game_emo_logic(app); }
 
-// mrb_bg_objects_logic(app, 1.0f);
-void mrb_link_background_logic(APP_INSTANCE *) {}
+void mrb_link_background_logic(APP_INSTANCE *app) { mrb_bg_objects_logic(app, 1.0f); }
 
-// Draws the background objects.
-void mrb_link_background_render(APP_INSTANCE *) {}
+void mrb_link_background_render(APP_INSTANCE *app) { mrb_bg_objects_render(app); }
 
 // The leaderboard screen's own "Leaderboard" procedure.
 void mrb_link_open_leaderboard(APP_INSTANCE *) {}
