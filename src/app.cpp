@@ -19,6 +19,7 @@
 #include "q7f/view.h"
 #include "src/achievements.h"
 #include "src/assets.h"
+#include "src/demo.h"
 #include "src/input.h"
 #include "src/intro.h"
 #include "src/main.h"
@@ -257,6 +258,7 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
   app->input.joystick = nullptr;
   if (app->music_enabled) q7f_play_music(TITLE_MUSIC);
   app->state = MRB_STATE_MENUS;
+  if (!app_process_arguments(app, argc, argv)) return fail("Failed to process command line arguments!");
   return true;
 }
 
@@ -291,12 +293,18 @@ void _mrb_update_views(APP_INSTANCE *app, int width, int height) {
 
 void app_logic(void *data) {
   APP_INSTANCE *app = instance(data);
+  mrb_demo_logic(app);
   if (screenshot_requested()) mrb_save_screenshot();
   if (!app->text_entry) mrb_read_input(&app->input);
   choose_pointer_source(app);
   absorb_warp_motion(app);
   screen_logic(app);
   mrb_mouse_cursor_logic();
+  if (app->reset_store_stats) {
+    q7f_reset_steam_stats();
+    mrb_reset_achievements(app->achievements);
+    app->reset_store_stats = false;
+  }
   q7f_steam_integration_logic();
 }
 
@@ -305,12 +313,14 @@ void app_render(void *data) {
   screen_render(app);
   q7f_select_view(app->main_view);
   al_hold_bitmap_drawing(true);
+  mrb_demo_render(app);
   mrb_render_cursor(app->bitmap[MRB_IMAGE_CURSOR], CURSOR_OFFSET, CURSOR_OFFSET);
   al_hold_bitmap_drawing(false);
 }
 
 void mrb_event_handler(ALLEGRO_EVENT *event, void *data) {
   APP_INSTANCE *app = instance(data);
+  if (mrb_demo_event(app, event)) return;
   switch (event->type) {
     case ALLEGRO_EVENT_MOUSE_AXES:
       q7f_event_handler(event);
@@ -361,6 +371,7 @@ void mrb_event_handler(ALLEGRO_EVENT *event, void *data) {
 }
 
 void app_exit(APP_INSTANCE *app) {
+  mrb_demo_close(app);
   q7f_destroy_view(app->main_view);
   q7f_destroy_view(app->lower_view);
   app->main_view = app->lower_view = nullptr;

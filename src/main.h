@@ -116,6 +116,13 @@ struct APP_INSTANCE {
   char user_key[MRB_USER_KEY_SIZE];
   char user_name[MRB_USER_NAME_SIZE];
   bool upload_scores;
+
+  // Demo recording and playback.
+  ALLEGRO_FILE *demo_file;     // the demo being written or read, or null
+  bool demo_recording;         // true when writing
+  uint32_t demo_seed;          // seeds every game of the demo
+  bool demo_finished;          // playback reached the end of the demo
+  const char *demo_file_name;  // the command-line argument itself
 };
 
 // The count in the next screenshot's name, "screen_%d.png".
