@@ -20,6 +20,7 @@
 #include "src/assets.h"
 #include "src/bg_object.h"
 #include "src/game.h"
+#include "src/demo.h"
 #include "src/input.h"
 #include "src/credits.h"
 #include "src/intro.h"
@@ -203,11 +204,13 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
   if (!app->landscape) app->show_menu = true;
   if (app->setup_pending) app->menu_state = MRB_MENU_UPLOAD;
   app->state = MRB_STATE_MENUS;
+  if (!app_process_arguments(app, argc, argv)) return fail("Failed to process command line arguments!");
   return true;
 }
 
 void app_logic(void *data) {
   APP_INSTANCE *app = instance(data);
+  mrb_demo_logic(app);
   if (screenshot_requested()) screenshot_pending = true;
   if (!app->text_entry) mrb_read_input(&app->input);
   mrb_choose_pointer_source(app);
@@ -215,6 +218,11 @@ void app_logic(void *data) {
   screen_logic(app);
   mrb_mouse_cursor_logic();
   mrb_particles_logic(app);
+  if (app->reset_store_stats) {
+    q7f_reset_steam_stats();
+    mrb_reset_achievements(app->achievements);
+    app->reset_store_stats = false;
+  }
   q7f_steam_integration_logic();
 }
 
@@ -225,6 +233,7 @@ void app_render(void *data) {
   al_hold_bitmap_drawing(true);
   // Text particles fly over every screen.
   mrb_render_particle_list(app, app->particle_list_front, app->particle_list_front_count);
+  mrb_demo_render(app);
   mrb_render_cursor(app->bitmap[MRB_IMAGE_CURSOR], CURSOR_OFFSET, CURSOR_OFFSET);
   al_hold_bitmap_drawing(false);
   // The frame is complete and not yet shown: exactly what the player sees.
@@ -236,12 +245,14 @@ void app_render(void *data) {
 
 void mrb_event_handler(ALLEGRO_EVENT *event, void *data) {
   APP_INSTANCE *app = instance(data);
+  if (mrb_demo_event(app, event)) return;
   before_framework(app, event);
   q7f_event_handler(event);
   after_framework(app, event);
 }
 
 void app_exit(APP_INSTANCE *app) {
+  mrb_demo_close(app);
   q7f_destroy_view(app->main_view);
   q7f_destroy_view(app->lower_view);
   app->main_view = app->lower_view = nullptr;

@@ -96,10 +96,6 @@ struct MRB_GAME {
   int32_t start_level;
   float speed_multiplier;
   int32_t start_lives;  // 0: the mode's default
-  // Set by demo recording and playback: a demo is open, and the seed a
-  // played-back game starts from.
-  bool demo_open;
-  uint32_t demo_seed;
 };
 
 // ---------------------------------------------------------------- rules

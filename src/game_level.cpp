@@ -155,7 +155,7 @@ float mrb_game_sound_pan(float x) {
 
 void mrb_game_initialize(APP_INSTANCE *app, bool use_demo_seed, int mode) {
   MRB_GAME &game = app->game;
-  q7f_srand(&app->game_rng, use_demo_seed ? game.demo_seed : static_cast<uint32_t>(std::time(nullptr)));
+  q7f_srand(&app->game_rng, use_demo_seed ? app->demo_seed : static_cast<uint32_t>(std::time(nullptr)));
   game.play_mode = mode == MRB_MODE_NORMAL ? MRB_MODE_NORMAL : MRB_MODE_EASY;
   game.score = 0;
   game.combo = 0;

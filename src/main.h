@@ -127,6 +127,13 @@ struct APP_INSTANCE {
   int saved_selection;  // the main page's selection while keys visit another page
   bool name_upload_read;  // "User Name Uploaded" was looked at in this run
   MRB_CREDITS credits;
+
+  // Demo recording and playback.
+  ALLEGRO_FILE *demo_file;     // the demo being written or read, or null
+  bool demo_recording;         // true when writing
+  uint32_t demo_seed;          // seeds every game of the demo
+  bool demo_finished;          // playback reached the end of the demo
+  const char *demo_file_name;  // the command-line argument itself
 };
 
 // The count in the next screenshot's name, "screen_%d.png".

@@ -10,7 +10,7 @@
 #include "src/main.h"
 
 // A played-back demo replays its own seed.
-void mrb_link_start_game(APP_INSTANCE *app) { mrb_game_initialize(app, app->game.demo_open, app->game_mode); }
+void mrb_link_start_game(APP_INSTANCE *app) { mrb_game_initialize(app, app->demo_file != nullptr, app->game_mode); }
 
 // The pause page's resume: the game screen restores its saved sub-state.
 void mrb_link_resume_game(APP_INSTANCE *app) { mrb_game_resume(app); }

@@ -81,7 +81,7 @@ class GameFrame : public testing::Test {
 
   // Plays the seeded game with the keys: start at once, then right and down.
   void play() {
-    app_->game.demo_seed = SEED;
+    app_->demo_seed = SEED;
     mrb_game_initialize(app_, true, MRB_MODE_EASY);
     app_->control_mode = MRB_CONTROL_KEYS;
     for (int tick = 0; tick < TICKS; tick++) {
@@ -137,7 +137,7 @@ TEST_F(GameFrame, MatchesTheReferenceImage) {
 }
 
 TEST_F(GameFrame, WaitingShadesOutsideTheStartArea) {
-  app_->game.demo_seed = SEED;
+  app_->demo_seed = SEED;
   mrb_game_initialize(app_, true, MRB_MODE_NORMAL);
   app_->control_mode = MRB_CONTROL_MOUSE;
   for (MRB_BALL &ball : app_->game.ball) ball.active = false;

@@ -1,0 +1,403 @@
+// Demos: the command-line switches, recording and playback of the pointer
+// tick by tick, the capture hooks and the hand drawn at the pointer.
+// Depends on the demo file layout, the capture module, the framework's
+// views, input state and bitmaps, and the game's event handler.
+#include "src/demo.h"
+
+#include <allegro5/allegro.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "avc/avc.h"
+#include "avc/video_folder.h"
+#include "q7f/bitmap.h"
+#include "q7f/keyboard.h"
+#include "q7f/loop.h"
+#include "q7f/menu.h"
+#include "q7f/q7f.h"
+#include "q7f/rng.h"
+#include "q7f/view.h"
+#include "src/main.h"
+
+// ---------------------------------------------------------------- constants
+
+namespace {
+
+constexpr const char *RECORD_SWITCH = "--record_demo";
+constexpr const char *PLAY_SWITCH = "--play_demo";
+constexpr const char *CAPTURE_SWITCH = "--capture_demo";
+constexpr const char *RESET_STATS_SWITCH = "--reset-steam-stats";
+
+constexpr const char *HAND_PATTERN = "data/graphics/%dx/%s";
+constexpr int HAND_MULTIPLIER = 1;
+struct HandImage {
+  int slot;
+  const char *file;
+};
+constexpr HandImage HAND_IMAGES[] = {{MRB_IMAGE_HAND, "hand.png"}, {MRB_IMAGE_HAND_DOWN, "hand_down.png"}};
+constexpr float HAND_PIVOT_X = 92.0f, HAND_PIVOT_Y = 24.0f;
+constexpr float HAND_OFFSET_X = 12.0f, HAND_OFFSET_Y = -12.0f;
+constexpr float HAND_SHADOW_OPACITY = 0.5f;
+
+constexpr int CAPTURE_FPS = 60;
+constexpr const char *VIDEO_FOLDER = "Marblo";
+constexpr const char *VIDEO_NAME = "myvideo.mp4";
+// Allegro numbers mouse buttons from 1; slot 0 follows any of them.
+constexpr int POINTER_BUTTON = 1;
+
+enum class DemoMode { NONE, RECORD, PLAY, CAPTURE };
+
+}  // namespace
+
+// ---------------------------------------------------------------- module state
+
+bool mrb_show_touch_hand = false;
+
+namespace {
+
+// The live pointer while recording, in window pixels, and whether a button
+// or touch went down since the last tick, so that a click shorter than a
+// tick still reaches the record.
+struct LivePointer {
+  int x, y;
+  bool down, pressed;
+};
+LivePointer live = {};
+
+// The record the game was given last, and where it put the pointer.
+struct GivenTick {
+  bool valid;
+  MRB_DEMO_TICK tick;
+  int window_x, window_y;
+};
+GivenTick given = {};
+
+// Set while the tick's record is handed to the game as input events.
+bool giving_events = false;
+
+}  // namespace
+
+// ---------------------------------------------------------------- internal functions
+
+namespace {
+
+APP_INSTANCE *instance(void *data) { return static_cast<APP_INSTANCE *>(data); }
+
+bool fail(const char *line) {
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+  return false;
+}
+
+DemoMode demo_switch(const char *argument) {
+  if (std::strcmp(argument, RECORD_SWITCH) == 0) return DemoMode::RECORD;
+  if (std::strcmp(argument, PLAY_SWITCH) == 0) return DemoMode::PLAY;
+  if (std::strcmp(argument, CAPTURE_SWITCH) == 0) return DemoMode::CAPTURE;
+  return DemoMode::NONE;
+}
+
+void window_to_units(float *x, float *y) {
+  if (!q7f_default_view) return;
+  ALLEGRO_TRANSFORM inverse;
+  al_copy_transform(&inverse, &q7f_default_view->transform);
+  al_invert_transform(&inverse);
+  al_transform_coordinates(&inverse, x, y);
+}
+
+void units_to_window(float *x, float *y) {
+  if (q7f_default_view) al_transform_coordinates(&q7f_default_view->transform, x, y);
+}
+
+// Recording and playback both start from a pointer the game has not been
+// given yet; a recording starts from where the system pointer is.
+void reset_pointer() {
+  given = {};
+  live = {};
+  if (!al_is_mouse_installed()) return;
+  ALLEGRO_MOUSE_STATE state;
+  al_get_mouse_state(&state);
+  live.x = state.x;
+  live.y = state.y;
+}
+
+bool load_hand_images(APP_INSTANCE *app) {
+  for (const HandImage &hand : HAND_IMAGES) {
+    char path[256];
+    std::snprintf(path, sizeof path, HAND_PATTERN, HAND_MULTIPLIER, hand.file);
+    q7f_destroy_bitmap(app->bitmap[hand.slot]);
+    app->bitmap[hand.slot] = q7f_load_bitmap(path, Q7F_BITMAP_PAD_ALL, false);
+    if (!app->bitmap[hand.slot]) {
+      std::printf("Failed to load image %d (%s)!\n", hand.slot, hand.file);
+      std::fflush(stdout);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool start_recording(APP_INSTANCE *app, const char *file_name) {
+  if (!load_hand_images(app)) return false;
+  ALLEGRO_FILE *file = al_fopen(file_name, "wb");
+  if (!file) return fail("Failed to open demo file.");
+  app->demo_file = file;
+  app->demo_recording = true;
+  mrb_show_touch_hand = true;
+  app->demo_seed = static_cast<uint32_t>(std::time(nullptr));
+  reset_pointer();
+  if (!mrb_write_demo_seed(file, app->demo_seed)) return fail("Failed to write demo file.");
+  return true;
+}
+
+bool start_playback(APP_INSTANCE *app, const char *file_name) {
+  if (!load_hand_images(app)) return false;
+  app->demo_file_name = file_name;
+  mrb_show_touch_hand = true;
+  return app_avc_init_proc(app);
+}
+
+bool capture(APP_INSTANCE *app, const char *file_name) {
+  if (!load_hand_images(app)) return false;
+  app->demo_file_name = file_name;
+  mrb_show_touch_hand = true;
+  std::string video = avc_reserve_video_file(VIDEO_FOLDER, VIDEO_NAME);
+  if (video.empty()) {
+    std::printf("Could not make a file for the video in the videos folder.\n");
+    return fail("Capture failed!");
+  }
+  if (!avc_start_capture(q7f_display, video.c_str(), app_avc_init_proc, app_avc_logic_proc, app_avc_render_proc,
+                         CAPTURE_FPS, 0, app)) {
+    std::remove(video.c_str());
+    return fail("Capture failed!");
+  }
+  std::printf("Video saved as %s\n", video.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+void finish_playback(APP_INSTANCE *app) {
+  app->demo_finished = true;
+  q7f_exit();
+}
+
+// The live pointer as a tick: a button or touch that went down since the
+// last tick counts as down for this one.
+MRB_DEMO_TICK sample_live_pointer() {
+  float x = live.x, y = live.y;
+  window_to_units(&x, &y);
+  MRB_DEMO_TICK tick = mrb_make_demo_tick(live.down || live.pressed, x, y);
+  live.pressed = false;
+  return tick;
+}
+
+void track_live_pointer(const ALLEGRO_EVENT *event) {
+  switch (event->type) {
+    case ALLEGRO_EVENT_MOUSE_AXES:
+    case ALLEGRO_EVENT_MOUSE_WARPED:
+      live.x = event->mouse.x;
+      live.y = event->mouse.y;
+      break;
+    case ALLEGRO_EVENT_MOUSE_BUTTON_DOWN:
+    case ALLEGRO_EVENT_MOUSE_BUTTON_UP:
+      live.x = event->mouse.x;
+      live.y = event->mouse.y;
+      live.down = event->type == ALLEGRO_EVENT_MOUSE_BUTTON_DOWN;
+      live.pressed = live.pressed || live.down;
+      break;
+    case ALLEGRO_EVENT_TOUCH_BEGIN:
+    case ALLEGRO_EVENT_TOUCH_MOVE:
+    case ALLEGRO_EVENT_TOUCH_END:
+    case ALLEGRO_EVENT_TOUCH_CANCEL:
+      if (!event->touch.primary) break;
+      live.x = static_cast<int>(event->touch.x);
+      live.y = static_cast<int>(event->touch.y);
+      if (event->type == ALLEGRO_EVENT_TOUCH_BEGIN) live.down = live.pressed = true;
+      if (event->type == ALLEGRO_EVENT_TOUCH_END || event->type == ALLEGRO_EVENT_TOUCH_CANCEL) live.down = false;
+      break;
+    default:
+      break;
+  }
+}
+
+bool is_pointer_event(ALLEGRO_EVENT_TYPE type) {
+  switch (type) {
+    case ALLEGRO_EVENT_MOUSE_AXES:
+    case ALLEGRO_EVENT_MOUSE_BUTTON_DOWN:
+    case ALLEGRO_EVENT_MOUSE_BUTTON_UP:
+    case ALLEGRO_EVENT_MOUSE_WARPED:
+    case ALLEGRO_EVENT_MOUSE_ENTER_DISPLAY:
+    case ALLEGRO_EVENT_MOUSE_LEAVE_DISPLAY:
+    case ALLEGRO_EVENT_TOUCH_BEGIN:
+    case ALLEGRO_EVENT_TOUCH_MOVE:
+    case ALLEGRO_EVENT_TOUCH_END:
+    case ALLEGRO_EVENT_TOUCH_CANCEL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void give_event(APP_INSTANCE *app, ALLEGRO_EVENT_TYPE type, int x, int y, int dx, int dy) {
+  ALLEGRO_EVENT event = {};
+  event.mouse.type = type;
+  event.mouse.source = nullptr;
+  event.mouse.timestamp = al_get_time();
+  event.mouse.display = q7f_display;
+  event.mouse.x = x;
+  event.mouse.y = y;
+  event.mouse.dx = dx;
+  event.mouse.dy = dy;
+  if (type != ALLEGRO_EVENT_MOUSE_AXES) event.mouse.button = POINTER_BUTTON;
+  giving_events = true;
+  mrb_event_handler(&event, app);
+  giving_events = false;
+}
+
+// Hands the tick to the game as the mouse events a person would have caused:
+// a move when the pointer moved, a press or release when slot 0 changed.
+void give_tick(APP_INSTANCE *app, const MRB_DEMO_TICK &tick) {
+  float fx = tick.x, fy = tick.y;
+  units_to_window(&fx, &fy);
+  int x = static_cast<int>(std::lround(fx)), y = static_cast<int>(std::lround(fy));
+  bool moved = !given.valid || tick.x != given.tick.x || tick.y != given.tick.y;
+  if (moved) {
+    int dx = given.valid ? x - given.window_x : 0, dy = given.valid ? y - given.window_y : 0;
+    give_event(app, ALLEGRO_EVENT_MOUSE_AXES, x, y, dx, dy);
+  }
+  bool was_down = given.valid && given.tick.touch;
+  if (tick.touch != was_down) {
+    give_event(app, tick.touch ? ALLEGRO_EVENT_MOUSE_BUTTON_DOWN : ALLEGRO_EVENT_MOUSE_BUTTON_UP, x, y, 0, 0);
+  }
+  given = {true, tick, x, y};
+}
+
+// False when what was written could not be flushed.
+bool close_demo_file(APP_INSTANCE *app) {
+  if (!app->demo_file) return true;
+  bool closed = al_fclose(app->demo_file);
+  app->demo_file = nullptr;
+  return closed;
+}
+
+// A recording that cannot be written any more stops, and the game goes on
+// with live input.
+void stop_failed_recording(APP_INSTANCE *app) {
+  std::printf("Failed to write demo file; recording stopped.\n");
+  std::fflush(stdout);
+  close_demo_file(app);
+  app->demo_recording = false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- public functions
+
+bool app_process_arguments(APP_INSTANCE *app, int argc, char **argv) {
+  DemoMode mode = DemoMode::NONE;
+  const char *file_name = nullptr;
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], RESET_STATS_SWITCH) == 0) app->reset_store_stats = true;
+    DemoMode requested = demo_switch(argv[i]);
+    if (requested == DemoMode::NONE) continue;
+    if (i + 1 >= argc) return fail("Missing argument.");
+    if (mode != DemoMode::NONE) return fail("Only one of --record_demo, --play_demo and --capture_demo can be given.");
+    mode = requested;
+    file_name = argv[++i];
+  }
+  switch (mode) {
+    case DemoMode::RECORD:
+      return start_recording(app, file_name);
+    case DemoMode::PLAY:
+      return start_playback(app, file_name);
+    case DemoMode::CAPTURE:
+      return capture(app, file_name);
+    case DemoMode::NONE:
+      break;
+  }
+  return true;
+}
+
+bool app_avc_init_proc(void *data) {
+  APP_INSTANCE *app = instance(data);
+  close_demo_file(app);
+  ALLEGRO_FILE *file = app->demo_file_name ? al_fopen(app->demo_file_name, "rb") : nullptr;
+  uint32_t seed = 0;
+  if (!file || !mrb_read_demo_seed(file, &seed)) {
+    if (file) al_fclose(file);
+    return fail("Failed to open demo file.");
+  }
+  app->demo_file = file;
+  app->demo_recording = false;
+  app->demo_seed = seed;
+  q7f_srand(&app->game_rng, seed);
+  app->demo_finished = false;
+  app->state = MRB_STATE_MENUS;
+  reset_pointer();
+  return true;
+}
+
+bool app_avc_logic_proc(void *data) {
+  APP_INSTANCE *app = instance(data);
+  if (!app->demo_file) return false;
+  // What the main loop does before each tick.
+  q7f_update_menus(app);
+  q7f_select_input_view(q7f_default_view);
+  app_logic(app);
+  if (!app->demo_finished) return true;
+  close_demo_file(app);
+  return false;
+}
+
+void app_avc_render_proc(void *data) {
+  (void)data;
+  q7f_render(false);
+}
+
+void mrb_demo_logic(APP_INSTANCE *app) {
+  if (!app->demo_file || app->demo_finished) return;
+  MRB_DEMO_TICK tick;
+  if (app->demo_recording) {
+    tick = sample_live_pointer();
+    if (!mrb_write_demo_tick(app->demo_file, tick)) {
+      stop_failed_recording(app);
+      return;
+    }
+  } else if (q7f_use_key_press(ALLEGRO_KEY_ESCAPE) || !mrb_read_demo_tick(app->demo_file, &tick)) {
+    finish_playback(app);
+    return;
+  }
+  give_tick(app, tick);
+}
+
+bool mrb_demo_event(APP_INSTANCE *app, const ALLEGRO_EVENT *event) {
+  if (giving_events || !app->demo_file || !is_pointer_event(event->type)) return false;
+  if (app->demo_recording) track_live_pointer(event);
+  return true;
+}
+
+void mrb_demo_render(APP_INSTANCE *app) {
+  if (!mrb_show_touch_hand || !app->landscape || !given.valid) return;
+  float x = given.tick.x, y = given.tick.y;
+  if (y < q7f_virtual_display_height - MRB_FIELD_HEIGHT) return;
+  Q7F_BITMAP *hand = app->bitmap[MRB_IMAGE_HAND];
+  Q7F_BITMAP *shown = given.tick.touch ? app->bitmap[MRB_IMAGE_HAND_DOWN] : hand;
+  q7f_draw_rotated_bitmap(hand, al_map_rgba_f(0, 0, 0, HAND_SHADOW_OPACITY), HAND_PIVOT_X, HAND_PIVOT_Y, x, y, 0, 0,
+                          0);
+  q7f_draw_rotated_bitmap(shown, al_map_rgb_f(1, 1, 1), HAND_PIVOT_X, HAND_PIVOT_Y, x + HAND_OFFSET_X,
+                          y + HAND_OFFSET_Y, 0, 0, 0);
+}
+
+void mrb_demo_close(APP_INSTANCE *app) {
+  if (!app->demo_file) return;
+  bool recording = app->demo_recording;
+  bool ended = !recording || mrb_write_demo_end(app->demo_file);
+  if (!close_demo_file(app) && recording) ended = false;
+  if (!ended) fail("Failed to write demo file.");
+}
+
+uint32_t mrb_demo_game_seed(const APP_INSTANCE *app) {
+  return app->demo_file ? app->demo_seed : static_cast<uint32_t>(std::time(nullptr));
+}

@@ -1,0 +1,49 @@
+// Demos: the command-line switches that record a demo while a person plays,
+// play one back or capture one to a video, and the demo file itself.
+//
+// A demo holds a seed, which every game started during the demo uses, and
+// per logic tick the pointer in the default view's units and whether touch
+// slot 0 (the mouse button or the primary touch) is down. While a demo runs,
+// live mouse and touch events never reach the game directly: each tick
+// starts by turning that tick's record into the same input events for the
+// game, whether the record was just taken from the live pointer (recording)
+// or read from the file (playback). Both runs therefore see identical input.
+// Keys and controllers are not part of the file.
+#pragma once
+
+#include <allegro5/allegro.h>
+
+#include <cstdint>
+
+#include "src/demo_file.h"
+
+struct APP_INSTANCE;
+
+// The hand drawn at the pointer in every demo mode.
+extern bool mrb_show_touch_hand;
+
+// Reads "--record_demo", "--play_demo", "--capture_demo" (each followed by a
+// file) and "--reset-steam-stats". False, with a line saying why, on a
+// missing file name, a second demo switch, a file that cannot be opened,
+// hand images that do not load or a capture that fails.
+bool app_process_arguments(APP_INSTANCE *app, int argc, char **argv);
+// Opens demo_file_name for playback and puts the game at its beginning: the
+// seed, the menus. The capture's start hook.
+bool app_avc_init_proc(void *data);
+// One tick of the game during a capture; false once the demo has ended.
+bool app_avc_logic_proc(void *data);
+// One frame during a capture, drawn as the main loop draws it.
+void app_avc_render_proc(void *data);
+
+// The demo's part of a tick, before anything else: records the pointer or
+// replays it, and ends playback at the end of the file or on Escape.
+void mrb_demo_logic(APP_INSTANCE *app);
+// True when a demo takes the event: live mouse and touch input while a demo
+// runs, which reaches the game only through the tick's record.
+bool mrb_demo_event(APP_INSTANCE *app, const ALLEGRO_EVENT *event);
+// Draws the hand at the demo's pointer, in the current view.
+void mrb_demo_render(APP_INSTANCE *app);
+// Ends a recording with its end marker and closes the demo file.
+void mrb_demo_close(APP_INSTANCE *app);
+// The seed for a new game: the demo's while a demo is open, else the clock.
+uint32_t mrb_demo_game_seed(const APP_INSTANCE *app);

@@ -1,0 +1,391 @@
+// Demos in the running game: the switches and every bad one, recording the
+// live pointer, playback that replaces live mouse and touch input, the ends
+// of a demo, the hand at the pointer, a recording replayed to the same input
+// tick for tick, and a capture to a video in the player's videos folder.
+#include "src/demo.h"
+
+#include <allegro5/allegro.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "q7f/keyboard.h"
+#include "q7f/loop.h"
+#include "q7f/mouse.h"
+#include "q7f/q7f.h"
+#include "q7f/rng.h"
+#include "q7f/touch.h"
+#include "q7f/view.h"
+#include "src/main.h"
+#include "support/events.h"
+#include "support/framework.h"
+#include "support/game_data.h"
+#include "support/images.h"
+#include "support/video.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string demo_bytes(uint32_t seed, const std::vector<MRB_DEMO_TICK> &ticks, bool end = true) {
+  std::string bytes;
+  for (int i = 0; i < 4; i++) bytes += static_cast<char>(seed >> (8 * i) & 0xFF);
+  for (const MRB_DEMO_TICK &tick : ticks) {
+    auto x = static_cast<uint16_t>(tick.x), y = static_cast<uint16_t>(tick.y);
+    bytes += {'\x01', static_cast<char>(tick.touch), static_cast<char>(x & 0xFF), static_cast<char>(x >> 8),
+              static_cast<char>(y & 0xFF), static_cast<char>(y >> 8)};
+  }
+  if (end) bytes += '\0';
+  return bytes;
+}
+
+// Where a point of the default view lies in the window.
+void units_to_window(float units_x, float units_y, int *x, int *y) {
+  al_transform_coordinates(&q7f_default_view->transform, &units_x, &units_y);
+  *x = static_cast<int>(units_x);
+  *y = static_cast<int>(units_y);
+}
+
+// What the game can see of the pointer after a tick.
+struct PointerView {
+  float mouse_x, mouse_y, pointer_x, pointer_y;
+  bool held, pressed, released, touch;
+  int control_mode;
+  bool operator==(const PointerView &) const = default;
+};
+
+// The game started in this process from a copy of its data, with arguments.
+class Demos : public testing::Test {
+ protected:
+  void TearDown() override { stop(); }
+  bool start(const std::vector<std::string> &arguments, std::string *printed = nullptr) {
+    std::vector<std::string> words = {"marblo"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    bool started = app_initialize(app_.get(), static_cast<int>(words.size()), argv.data());
+    std::string text = testing::internal::GetCapturedStdout();
+    if (printed) *printed = text;
+    return started;
+  }
+  void stop() {
+    app_exit(app_.get());
+    q7f_test::stop_framework();
+    mrb_show_touch_hand = false;
+    app_ = std::make_unique<APP_INSTANCE>();
+  }
+  // One tick as the main loop runs it.
+  void tick() {
+    q7f_select_input_view(q7f_default_view);
+    app_logic(app_.get());
+  }
+  void send(ALLEGRO_EVENT event) { mrb_event_handler(&event, app_.get()); }
+  void move_to(float units_x, float units_y) {
+    int x, y;
+    units_to_window(units_x, units_y, &x, &y);
+    send(q7f_test::mouse_motion(x, y, 0, 0, 0, al_get_time()));
+  }
+  void button(ALLEGRO_EVENT_TYPE type, float units_x, float units_y) {
+    int x, y;
+    units_to_window(units_x, units_y, &x, &y);
+    send(q7f_test::mouse_event(type, x, y, 1, al_get_time()));
+  }
+  PointerView pointer_view() {
+    q7f_select_input_view(q7f_default_view);
+    return {q7f_get_mouse_x(),          q7f_get_mouse_y(),           app_->pointer_x,
+            app_->pointer_y,            q7f_mouse_button_held(0),    q7f_mouse_button_pressed(0),
+            q7f_mouse_button_released(0), q7f_touch_active(0),       app_->control_mode};
+  }
+  std::string file(const std::string &name) const { return files_.file(name); }
+
+  q7f_test::GameDataCopy data_;
+  q7f_test::TempDir files_;
+  std::unique_ptr<APP_INSTANCE> app_ = std::make_unique<APP_INSTANCE>();
+};
+
+TEST_F(Demos, ABadSwitchEndsStartUpWithItsLineAndLeavesTheSavedFilesAlone) {
+  const std::string settings = q7f_test::settings_file(), user_data = q7f_test::user_data_file();
+  ASSERT_TRUE(q7f_test::write_file(settings, "[App Config]\nMouse Sensitivity = 0.25\n"));
+  ASSERT_TRUE(q7f_test::write_file(user_data, "[Game Data]\nUser Name = Keeper\nSetup Done = true\n"));
+  std::string printed;
+  EXPECT_FALSE(start({"--play_demo", file("missing.dem")}, &printed));
+  EXPECT_EQ(printed, "Steam not running!\nFailed to open demo file.\nFailed to process command line arguments!\n");
+  stop();
+  EXPECT_NE(q7f_test::read_file(settings).find("0.25"), std::string::npos);
+  EXPECT_NE(q7f_test::read_file(user_data).find("Keeper"), std::string::npos);
+}
+
+TEST_F(Demos, EveryBadSwitchIsRefusedWithAClearLineAndLeavesNothingOpen) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> arguments;
+    const char *line;
+  };
+  ASSERT_TRUE(q7f_test::write_file(file("empty.dem"), ""));
+  ASSERT_TRUE(q7f_test::write_file(file("short.dem"), "\x01\x02\x03"));
+  fs::create_directory(file("folder.dem"));
+  const Case cases[] = {
+      {"record as the last argument", {"--record_demo"}, "Missing argument.\n"},
+      {"play as the last argument", {"--mobile", "--play_demo"}, "Missing argument.\n"},
+      {"two demo switches",
+       {"--record_demo", file("a.dem"), "--play_demo", file("b.dem")},
+       "Only one of --record_demo, --play_demo and --capture_demo can be given.\n"},
+      {"a missing demo", {"--play_demo", file("missing.dem")}, "Failed to open demo file.\n"},
+      {"an empty demo", {"--play_demo", file("empty.dem")}, "Failed to open demo file.\n"},
+      {"a demo shorter than its seed", {"--play_demo", file("short.dem")}, "Failed to open demo file.\n"},
+      {"a folder to play", {"--play_demo", file("folder.dem")}, "Failed to open demo file.\n"},
+      {"a folder to record into", {"--record_demo", file("folder.dem")}, "Failed to open demo file.\n"},
+      {"a missing folder to record into", {"--record_demo", file("no/a.dem")}, "Failed to open demo file.\n"},
+      {"capturing a missing demo", {"--capture_demo", file("missing.dem")}, "Failed to open demo file.\nCapture failed!\n"},
+  };
+  ASSERT_TRUE(start({}));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> words = {"marblo"};
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char *> argv;
+    for (std::string &word : words) argv.push_back(word.data());
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(app_process_arguments(app_.get(), static_cast<int>(argv.size()), argv.data()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_EQ(app_->demo_file, nullptr);
+    EXPECT_FALSE(fs::exists(file("a.dem")));
+    fs::path videos = fs::path(getenv("HOME")) / "Videos" / "Marblo";
+    EXPECT_TRUE(!fs::exists(videos) || fs::is_empty(videos));
+  }
+  app_->demo_file_name = nullptr;
+
+  data_.remove("graphics/1x/hand_down.png");
+  char program[] = "marblo", record[] = "--record_demo";
+  std::string name = file("a.dem");
+  char *argv[] = {program, record, name.data()};
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(app_process_arguments(app_.get(), 3, argv));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to load image 27 (hand_down.png)!\n");
+  EXPECT_FALSE(fs::exists(name));
+}
+
+TEST_F(Demos, TheStoreStatisticsSwitchAsksForAResetAndOtherArgumentsAreIgnored) {
+  ASSERT_TRUE(start({"--unknown", "--reset-steam-stats", "file"}));
+  EXPECT_TRUE(app_->reset_store_stats);
+  EXPECT_EQ(app_->demo_file, nullptr);
+  EXPECT_FALSE(mrb_show_touch_hand);
+  tick();
+  EXPECT_FALSE(app_->reset_store_stats);
+}
+
+TEST_F(Demos, ARecordingWritesTheLivePointerOfEachTickAndTheEndMarker) {
+  ASSERT_TRUE(start({"--record_demo", file("d.dem")}));
+  EXPECT_TRUE(app_->demo_recording);
+  EXPECT_TRUE(mrb_show_touch_hand);
+  ASSERT_NE(app_->bitmap[MRB_IMAGE_HAND], nullptr);
+  ASSERT_NE(app_->bitmap[MRB_IMAGE_HAND_DOWN], nullptr);
+  EXPECT_EQ(mrb_demo_game_seed(app_.get()), app_->demo_seed);
+
+  move_to(100, 200);
+  // Live input reaches the game only through the tick's record.
+  EXPECT_NE(pointer_view().mouse_x, 100);
+  tick();
+  EXPECT_NEAR(pointer_view().mouse_x, 100, 1);
+  EXPECT_NEAR(pointer_view().mouse_y, 200, 1);
+  // A click shorter than a tick is down for one tick.
+  button(ALLEGRO_EVENT_MOUSE_BUTTON_DOWN, 120, 210);
+  button(ALLEGRO_EVENT_MOUSE_BUTTON_UP, 120, 210);
+  tick();
+  EXPECT_TRUE(pointer_view().pressed);
+  EXPECT_TRUE(pointer_view().touch);
+  tick();
+  EXPECT_FALSE(pointer_view().touch);
+  EXPECT_TRUE(pointer_view().released);
+  uint32_t seed = app_->demo_seed;
+  stop();
+
+  std::string bytes = q7f_test::read_file(file("d.dem"));
+  EXPECT_EQ(bytes, demo_bytes(seed, {{false, 100, 200}, {true, 120, 210}, {false, 120, 210}}));
+}
+
+TEST_F(Demos, ARecordingWithoutTicksIsTheSeedAndTheEndMarker) {
+  ASSERT_TRUE(start({"--record_demo", file("d.dem")}));
+  uint32_t seed = app_->demo_seed;
+  stop();
+  EXPECT_EQ(q7f_test::read_file(file("d.dem")), demo_bytes(seed, {}));
+}
+
+TEST_F(Demos, PlaybackReplacesLiveMouseInputUntilTheEndMarker) {
+  ASSERT_TRUE(q7f_test::write_file(file("d.dem"),
+                                   demo_bytes(4242, {{false, 100, 200}, {true, 100, 200}, {false, 150, 250}})));
+  ASSERT_TRUE(start({"--play_demo", file("d.dem")}));
+  EXPECT_EQ(app_->demo_seed, 4242u);
+  uint32_t expected_rng = 0;
+  q7f_srand(&expected_rng, 4242);
+  EXPECT_EQ(app_->game_rng, expected_rng);
+  EXPECT_EQ(mrb_demo_game_seed(app_.get()), 4242u);
+  EXPECT_EQ(app_->state, MRB_STATE_MENUS);
+  EXPECT_TRUE(mrb_show_touch_hand);
+
+  move_to(400, 400);
+  button(ALLEGRO_EVENT_MOUSE_BUTTON_DOWN, 400, 400);
+  tick();
+  PointerView view = pointer_view();
+  EXPECT_NEAR(view.mouse_x, 100, 1);
+  EXPECT_NEAR(view.mouse_y, 200, 1);
+  EXPECT_FALSE(view.held);
+  EXPECT_EQ(view.control_mode, MRB_CONTROL_MOUSE);
+  EXPECT_NEAR(app_->pointer_x, 100, 1);
+  tick();
+  EXPECT_TRUE(pointer_view().held);
+  EXPECT_TRUE(pointer_view().touch);
+  tick();
+  EXPECT_TRUE(pointer_view().released);
+  EXPECT_NEAR(pointer_view().mouse_x, 150, 1);
+  EXPECT_FALSE(app_->demo_finished);
+  EXPECT_FALSE(q7f_quit);
+  tick();
+  EXPECT_TRUE(app_->demo_finished);
+  EXPECT_TRUE(q7f_quit);
+  stop();
+  // Playing never writes to the demo.
+  EXPECT_EQ(q7f_test::read_file(file("d.dem")).size(), 4u + 18u + 1u);
+}
+
+TEST_F(Demos, DamagedDemosEndPlaybackAsTheEndMarkerDoes) {
+  const std::string good = demo_bytes(7, {{false, 10, 90}, {true, 20, 90}}, false);
+  struct Case {
+    const char *name;
+    std::string bytes;
+    int ticks;
+  };
+  const Case cases[] = {
+      {"the end marker", good + '\0', 2},
+      {"no end marker", good, 2},
+      {"a record cut short", good + "\x01\x01\x05", 2},
+      {"an unknown marker", good + "\x07\x01\x05\x00\x05\x00" + good.substr(4), 2},
+      {"nothing but a seed", good.substr(0, 4), 0},
+  };
+  ASSERT_TRUE(q7f_test::write_file(file("first.dem"), good));
+  ASSERT_TRUE(start({"--play_demo", file("first.dem")}));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string name = file(std::string(c.name) + ".dem");
+    ASSERT_TRUE(q7f_test::write_file(name, c.bytes));
+    app_->demo_file_name = name.c_str();
+    q7f_quit = false;
+    ASSERT_TRUE(app_avc_init_proc(app_.get()));
+    int ticks = 0;
+    while (ticks < 10 && app_avc_logic_proc(app_.get())) ticks++;
+    EXPECT_EQ(ticks, c.ticks);
+    EXPECT_TRUE(app_->demo_finished);
+    EXPECT_TRUE(q7f_quit);
+    EXPECT_EQ(app_->demo_file, nullptr);
+  }
+  app_->demo_file_name = nullptr;
+}
+
+TEST_F(Demos, EscapeEndsPlayback) {
+  ASSERT_TRUE(q7f_test::write_file(file("d.dem"), demo_bytes(1, {{false, 1, 90}, {false, 2, 90}, {false, 3, 90}})));
+  ASSERT_TRUE(start({"--play_demo", file("d.dem")}));
+  tick();
+  send(q7f_test::key_event(ALLEGRO_EVENT_KEY_DOWN, ALLEGRO_KEY_ESCAPE));
+  tick();
+  EXPECT_TRUE(app_->demo_finished);
+  EXPECT_TRUE(q7f_quit);
+}
+
+TEST_F(Demos, TheHandIsDrawnAtThePointerAndPressedWhileSlotZeroIsDown) {
+  ASSERT_TRUE(q7f_test::write_file(
+      file("d.dem"), demo_bytes(1, {{false, 270, 300}, {true, 270, 300}, {true, 270, 40}})));
+  ASSERT_TRUE(start({"--play_demo", file("d.dem")}));
+  auto frame = [&](bool hand) {
+    mrb_show_touch_hand = hand;
+    al_set_target_backbuffer(q7f_display);
+    q7f_render(false);
+    return q7f_test::read_pixels(al_get_backbuffer(q7f_display));
+  };
+  auto differing = [](const std::vector<uint32_t> &a, const std::vector<uint32_t> &b) {
+    int count = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); i++) count += a[i] != b[i];
+    return count;
+  };
+  tick();
+  std::vector<uint32_t> up = frame(true), none = frame(false);
+  EXPECT_GT(differing(up, none), 1000);
+  tick();
+  std::vector<uint32_t> down = frame(true);
+  EXPECT_GT(differing(down, up), 100);
+  // Near the top of the field the hand is not drawn.
+  tick();
+  EXPECT_EQ(differing(frame(true), frame(false)), 0);
+}
+
+TEST_F(Demos, ARecordingReplaysToTheSameInputTickForTick) {
+  struct Step {
+    int tick;
+    ALLEGRO_EVENT_TYPE type;
+    float x, y;
+  };
+  const Step script[] = {
+      {0, ALLEGRO_EVENT_MOUSE_AXES, 50, 60},          {3, ALLEGRO_EVENT_MOUSE_AXES, 70.4f, 61},
+      {3, ALLEGRO_EVENT_MOUSE_AXES, 90, 65},          {5, ALLEGRO_EVENT_MOUSE_BUTTON_DOWN, 90, 65},
+      {9, ALLEGRO_EVENT_MOUSE_AXES, 200, 300},        {12, ALLEGRO_EVENT_MOUSE_BUTTON_UP, 210, 305},
+      {14, ALLEGRO_EVENT_MOUSE_BUTTON_DOWN, 211, 305}, {14, ALLEGRO_EVENT_MOUSE_BUTTON_UP, 211, 305},
+      {20, ALLEGRO_EVENT_MOUSE_AXES, 539, 519},       {22, ALLEGRO_EVENT_MOUSE_AXES, -5, 700},
+  };
+  constexpr int TICKS = 30;
+  std::vector<PointerView> recorded, replayed;
+  ASSERT_TRUE(start({"--record_demo", file("d.dem")}));
+  for (int t = 0; t < TICKS; t++) {
+    for (const Step &step : script) {
+      if (step.tick != t) continue;
+      if (step.type == ALLEGRO_EVENT_MOUSE_AXES) {
+        move_to(step.x, step.y);
+      } else {
+        button(step.type, step.x, step.y);
+      }
+    }
+    tick();
+    recorded.push_back(pointer_view());
+  }
+  stop();
+
+  ASSERT_TRUE(start({"--play_demo", file("d.dem")}));
+  while (!app_->demo_finished && replayed.size() <= TICKS) {
+    move_to(300, 300);  // live input that playback ignores
+    tick();
+    if (!app_->demo_finished) replayed.push_back(pointer_view());
+  }
+  ASSERT_EQ(replayed.size(), recorded.size());
+  for (size_t i = 0; i < recorded.size(); i++) EXPECT_TRUE(replayed[i] == recorded[i]) << "tick " << i;
+}
+
+TEST_F(Demos, ACaptureWritesAVideoOfEveryTickInTheVideosFolder) {
+  constexpr int TICKS = 12;
+  std::vector<MRB_DEMO_TICK> ticks;
+  for (int i = 0; i < TICKS; i++) ticks.push_back({i > 6, static_cast<int16_t>(100 + 10 * i), 300});
+  ASSERT_TRUE(q7f_test::write_file(file("d.dem"), demo_bytes(3, ticks)));
+  fs::path folder = fs::path(getenv("HOME")) / "Videos" / "Marblo";
+  fs::remove_all(folder);
+  std::string printed;
+  ASSERT_TRUE(start({"--capture_demo", file("d.dem")}, &printed));
+  EXPECT_NE(printed.find("Video saved as " + (folder / "myvideo.mp4").string()), std::string::npos) << printed;
+  EXPECT_TRUE(q7f_quit);
+  EXPECT_EQ(app_->demo_file, nullptr);
+  int width = al_get_display_width(q7f_display), height = al_get_display_height(q7f_display);
+  stop();
+  q7f_test::VideoInfo video = q7f_test::probe_video((folder / "myvideo.mp4").string());
+  ASSERT_TRUE(video.read);
+  EXPECT_EQ(video.video_codec, "h264");
+  EXPECT_EQ(video.pixel_format, "yuv420p");
+  EXPECT_EQ(video.frame_rate, "60/1");
+  EXPECT_EQ(video.frames, TICKS);
+  EXPECT_EQ(video.width, (width + 1) / 2 * 2);
+  EXPECT_EQ(video.height, (height + 1) / 2 * 2);
+  EXPECT_EQ(video.audio_codec, "mp3");
+  EXPECT_EQ(video.channels, 2);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// Video fixtures: ffprobe and ffmpeg run as child processes.
+#include "support/video.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "support/framework.h"
+
+extern char **environ;
+
+namespace q7f_test {
+
+namespace {
+
+// The fields of one "key=value|key=value" line of ffprobe's compact output.
+std::string field(const std::string &line, const std::string &key) {
+  std::stringstream fields(line);
+  std::string entry;
+  while (std::getline(fields, entry, '|')) {
+    if (entry.rfind(key + "=", 0) == 0) return entry.substr(key.size() + 1);
+  }
+  return "";
+}
+
+int number(const std::string &text) { return std::atoi(text.c_str()); }
+
+}  // namespace
+
+int run_program(const std::vector<std::string> &arguments, const std::string &output_file) {
+  std::vector<std::string> words = arguments;
+  std::vector<char *> argv;
+  for (std::string &word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!output_file.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  pid_t pid = 0;
+  int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+VideoInfo probe_video(const std::string &path) {
+  VideoInfo info;
+  TempDir dir;
+  std::string report = dir.file("probe.txt");
+  if (run_program({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                   "stream=codec_type,codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames,channels,duration",
+                   "-of", "compact=p=0", path},
+                  report) != 0) {
+    return info;
+  }
+  std::stringstream lines(read_file(report));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::string type = field(line, "codec_type");
+    if (type == "video") {
+      info.video_codec = field(line, "codec_name");
+      info.pixel_format = field(line, "pix_fmt");
+      info.frame_rate = field(line, "r_frame_rate");
+      info.width = number(field(line, "width"));
+      info.height = number(field(line, "height"));
+      info.frames = number(field(line, "nb_read_frames"));
+      info.duration = std::atof(field(line, "duration").c_str());
+    } else if (type == "audio") {
+      info.audio_codec = field(line, "codec_name");
+      info.channels = number(field(line, "channels"));
+      info.audio_duration = std::atof(field(line, "duration").c_str());
+    }
+  }
+  info.read = !info.video_codec.empty();
+  return info;
+}
+
+bool extract_frame(const std::string &video, int n, const std::string &png) {
+  return run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", video, "-vf",
+                      "select=eq(n\\," + std::to_string(n) + ")", "-frames:v", "1", png}) == 0;
+}
+
+}  // namespace q7f_test
