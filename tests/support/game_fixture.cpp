@@ -16,7 +16,7 @@ std::unique_ptr<APP_INSTANCE> make_game_instance() {
 }
 
 void start_seeded_game(APP_INSTANCE *app, uint32_t seed, int mode) {
-  app->game.demo_seed = seed;
+  app->demo_seed = seed;
   app->control_mode = MRB_CONTROL_KEYS;
   mrb_game_initialize(app, true, mode);
 }
