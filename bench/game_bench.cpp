@@ -28,7 +28,7 @@ constexpr int WARM_UP_FRAMES = 30;
 // The game as a player would have it mid-level: playing, the pool full of
 // particles that live on.
 void prepare_level(APP_INSTANCE *app, int level) {
-  app->game.demo_seed = SEED;
+  app->demo_seed = SEED;
   app->game.start_level = level;
   app->game.start_lives = 99;
   app->control_mode = MRB_CONTROL_KEYS;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/framework.h"
+#include "support/process.h"
 
 namespace q7f_test {
 
@@ -58,9 +59,5 @@ class PostgresCluster {
   std::string folder_;
   bool running_ = false;
 };
-
-// Runs a program with an argument vector and waits; its exit status, or -1.
-// Standard output goes to `output` when one is named; the rest is dropped.
-int run_program(const std::vector<std::string> &argv, const std::string &output = "");
 
 }  // namespace q7f_test

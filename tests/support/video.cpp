@@ -30,25 +30,6 @@ int number(const std::string &text) { return std::atoi(text.c_str()); }
 
 }  // namespace
 
-int run_program(const std::vector<std::string> &arguments, const std::string &output_file) {
-  std::vector<std::string> words = arguments;
-  std::vector<char *> argv;
-  for (std::string &word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!output_file.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  }
-  pid_t pid = 0;
-  int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 VideoInfo probe_video(const std::string &path) {
   VideoInfo info;
   TempDir dir;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/process.h"
+
 namespace q7f_test {
 
 // One video's streams as ffprobe counts them (every frame decoded).
@@ -21,9 +23,5 @@ VideoInfo probe_video(const std::string &path);
 
 // Writes frame number n (from 0) of the video as a PNG; false on failure.
 bool extract_frame(const std::string &video, int n, const std::string &png);
-
-// Runs a program with an argument vector, its output into a file when one is
-// named; returns its exit status, or -1 when it could not be run.
-int run_program(const std::vector<std::string> &arguments, const std::string &output_file = "");
 
 }  // namespace q7f_test
