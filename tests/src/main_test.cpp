@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -63,12 +64,21 @@ bool run_command(std::vector<std::string> words) {
 // The game running in its own process until it ends or the test does.
 class Game {
  public:
-  explicit Game(std::vector<std::string> arguments) {
+  // Standard output and error go to `output` when one is named.
+  explicit Game(std::vector<std::string> arguments, const std::string &output = "",
+                std::vector<char *> environment = program_environment()) {
     std::string path = binary_dir() + "/marblo";
     std::vector<char *> argv{path.data()};
     for (std::string &argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), program_environment().data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environment.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
   }
   ~Game() {
     if (pid_ > 0 && exit_status(std::chrono::seconds(0)) < 0) {
@@ -209,6 +219,38 @@ TEST_F(Program, PrintScreenSavesNumberedScreenshots) {
   EXPECT_EQ(game.close(), 0);
   fs::remove(folder / "screen_0.png");
   fs::remove(folder / "screen_1.png");
+}
+
+TEST_F(Program, HelpAndVersionAnswerWithoutADisplay) {
+  struct Case {
+    const char *argument, *expected;
+  };
+  constexpr Case cases[] = {{"--help", "--capture_demo FILE"}, {"--version", "Marblo "}};
+  std::vector<char *> environment;
+  for (char *variable : program_environment()) {
+    if (!variable || std::strncmp(variable, "DISPLAY=", 8) != 0) environment.push_back(variable);
+  }
+  q7f_test::TempDir folder;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.argument);
+    std::string output = folder.file("output.txt");
+    Game game({c.argument}, output, environment);
+    EXPECT_EQ(game.exit_status(std::chrono::seconds(10)), 0);
+    std::string text = q7f_test::read_file(output);
+    EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+  }
+  EXPECT_FALSE(fs::exists(settings_)) << "the framework started";
+}
+
+TEST_F(Program, AnUnknownSwitchIsPointedOutAndTheGameStillStarts) {
+  q7f_test::TempDir folder;
+  std::string output = folder.file("output.txt");
+  Game game({"--fulscreen"}, output);
+  EXPECT_NE(game.window(), 0u);
+  EXPECT_EQ(game.close(), 0);
+  std::string text = q7f_test::read_file(output);
+  EXPECT_NE(text.find("unknown switch \"--fulscreen\""), std::string::npos) << text;
+  EXPECT_NE(text.find("marblo --help"), std::string::npos) << text;
 }
 
 }  // namespace
