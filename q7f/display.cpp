@@ -3,11 +3,13 @@
 // refitting the default view. Depends on the core, views and the loop.
 #include "q7f/display.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "q7f/icon.h"
 #include "q7f/loop.h"
 #include "q7f/q7f.h"
 #include "q7f/view.h"
@@ -16,6 +18,9 @@ namespace {
 
 constexpr const char *SECTION = "Q7F";
 constexpr int MULTISAMPLE_SAMPLES = 4;
+// Saved sizes and positions beyond these are damaged, not a real screen's.
+constexpr long MAX_DISPLAY_SIDE = 16384;
+constexpr long MAX_WINDOW_OFFSET = 65536;
 
 // What a creation or re-creation asks of the library.
 struct DisplayRequest {
@@ -47,11 +52,23 @@ void set_flag(unsigned bit, bool on) {
   }
 }
 
-bool read_int_pair(const char *key_x, const char *key_y, int *x, int *y) {
-  const char *text_x = setting(key_x), *text_y = setting(key_y);
-  if (!text_x || !text_y) return false;
-  *x = std::atoi(text_x);
-  *y = std::atoi(text_y);
+// A whole decimal number in [low, high]; anything else counts as absent.
+bool parse_int(const char *text, long low, long high, int *value) {
+  if (!text || !*text) return false;
+  char *end = nullptr;
+  errno = 0;
+  long number = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || number < low || number > high) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+
+// Both keys or neither: a pair with a mangled half is treated as absent.
+bool read_int_pair(const char *key_x, const char *key_y, long low, long high, int *x, int *y) {
+  int read_x = 0, read_y = 0;
+  if (!parse_int(setting(key_x), low, high, &read_x) || !parse_int(setting(key_y), low, high, &read_y)) return false;
+  *x = read_x;
+  *y = read_y;
   return true;
 }
 
@@ -110,6 +127,7 @@ void finish_creation(int width, int height, const DisplayRequest &request) {
   if (request.has_position) al_set_window_position(q7f_display, request.x, request.y);
   if (q7f_default_view) handle_view_resize();
   q7f_set_windows_icon("allegro_icon");
+  _q7f_apply_window_icons();
   al_set_new_window_position(INT_MAX, INT_MAX);
 }
 
@@ -119,8 +137,9 @@ int create_display(int width, int height, unsigned flags, bool resizable) {
   request.flags = display_flags;
 
   int display_width = width, display_height = height;
-  read_int_pair("display_width", "display_height", &display_width, &display_height);
-  if (setting_is("save_window_pos", "true") && read_int_pair("window_pos_x", "window_pos_y", &request.x, &request.y)) {
+  read_int_pair("display_width", "display_height", 1, MAX_DISPLAY_SIDE, &display_width, &display_height);
+  if (setting_is("save_window_pos", "true") &&
+      read_int_pair("window_pos_x", "window_pos_y", -MAX_WINDOW_OFFSET, MAX_WINDOW_OFFSET, &request.x, &request.y)) {
     request.has_position = true;
     al_set_new_window_position(request.x, request.y);
   }
@@ -188,7 +207,11 @@ int go_windowed(int width, int height, bool resizable, bool *resize_failed) {
     recreate = !al_set_display_flag(q7f_display, ALLEGRO_FULLSCREEN_WINDOW, false);
     if (!recreate) q7f_flags &= ~Q7F_USE_FULLSCREEN;
   }
-  if (!recreate && !al_resize_display(q7f_display, width, height)) {
+  // The library waits for the window to change and reports a failure when a
+  // window that already has the size (a window manager restores the size it
+  // had before fullscreen) does not change.
+  bool has_size = al_get_display_width(q7f_display) == width && al_get_display_height(q7f_display) == height;
+  if (!recreate && !has_size && !al_resize_display(q7f_display, width, height)) {
     recreate = true;
     *resize_failed = true;
   }
@@ -231,6 +254,7 @@ int change_display(int width, int height, unsigned flags, bool resizable) {
     q7f_select_view(q7f_default_view);
   }
   q7f_set_windows_icon("allegro_icon");
+  _q7f_apply_window_icons();
   al_set_new_window_position(INT_MAX, INT_MAX);
   return Q7F_GFX_OK;
 }

@@ -14,6 +14,7 @@ packages=(
   xvfb openbox xdotool
   curl ffmpeg
   fonts-dotgothic16 fonts-pc
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

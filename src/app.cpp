@@ -23,6 +23,7 @@
 #include "src/intro.h"
 #include "src/main.h"
 #include "src/mouse.h"
+#include "src/window.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -239,6 +240,7 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
   if (!q7f_initialize("Marblo", MRB_VIRTUAL_WIDTH, height, TICKS_PER_SECOND, app_logic, app_render, GAME_FLAGS, app)) {
     return fail("Error initializing Q7F");
   }
+  mrb_set_window_icon();
   _mrb_show_load_screen(nullptr, al_map_rgb(47, 151, 218), nullptr);
   if (!mrb_initialize_achievements(&app->achievements)) return fail("Error initializing achievements list!");
   if (!q7f_option_is_set(Q7F_OPTION_RENDER_MODE)) q7f_set_option(Q7F_OPTION_RENDER_MODE, Q7F_RENDER_MODE_ALWAYS_CLEAR);
@@ -291,6 +293,7 @@ void _mrb_update_views(APP_INSTANCE *app, int width, int height) {
 
 void app_logic(void *data) {
   APP_INSTANCE *app = instance(data);
+  if (mrb_use_fullscreen_key()) mrb_toggle_fullscreen(app);
   if (screenshot_requested()) mrb_save_screenshot();
   if (!app->text_entry) mrb_read_input(&app->input);
   choose_pointer_source(app);
@@ -356,6 +359,7 @@ void mrb_event_handler(ALLEGRO_EVENT *event, void *data) {
     default:
       q7f_event_handler(event);
       mrb_handle_joystick_event(&app->input, event);
+      mrb_watch_fullscreen_keys(event);
       break;
   }
 }

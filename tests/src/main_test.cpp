@@ -13,8 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "support/framework.h"
@@ -146,6 +149,18 @@ bool window_size(unsigned long window, int *width, int *height) {
   return steady >= 5;
 }
 
+// The settled size once it is the expected one, or the last one seen when
+// it does not become that within the time: a slow start (sanitizers, a busy
+// machine) shows the first window size for longer than one steady read.
+bool settled_size(unsigned long window, int expected_width, int expected_height, int *width, int *height) {
+  auto deadline = Clock::now() + std::chrono::seconds(15);
+  bool steady = false;
+  do {
+    steady = window_size(window, width, height);
+  } while (!(steady && *width == expected_width && *height == expected_height) && Clock::now() < deadline);
+  return steady;
+}
+
 class Program : public testing::Test {
  protected:
   void SetUp() override {
@@ -189,7 +204,7 @@ TEST_F(Program, AWindowedStartSizesTheWindowToTheMonitor) {
     unsigned long window = game.window();
     ASSERT_NE(window, 0u);
     int width = 0, height = 0;
-    ASSERT_TRUE(window_size(window, &width, &height));
+    ASSERT_TRUE(settled_size(window, c.width, c.height, &width, &height));
     EXPECT_EQ(width, c.width);
     EXPECT_EQ(height, c.height);
     EXPECT_EQ(game.close(), 0);
@@ -251,6 +266,103 @@ TEST_F(Program, AnUnknownSwitchIsPointedOutAndTheGameStillStarts) {
   std::string text = q7f_test::read_file(output);
   EXPECT_NE(text.find("unknown switch \"--fulscreen\""), std::string::npos) << text;
   EXPECT_NE(text.find("marblo --help"), std::string::npos) << text;
+}
+
+// Presses a key combination in the window, as xdotool names it.
+bool press(unsigned long window, const char *keys) {
+  std::string id = std::to_string(window);
+  return run_command({"xdotool", "windowfocus", "--sync", id}) && run_command({"xdotool", "key", keys});
+}
+
+// Presses the keys until the window has the size, as a player would when a
+// press lands while the game is still busy starting.
+bool press_until_size(unsigned long window, const char *keys, int width, int height) {
+  for (int attempt = 0; attempt < 3; attempt++) {
+    if (!press(window, keys)) return false;
+    auto deadline = Clock::now() + std::chrono::seconds(4);
+    while (Clock::now() < deadline) {
+      int w = 0, h = 0;
+      if (window_size(window, &w, &h) && w == width && h == height) return true;
+    }
+  }
+  return false;
+}
+
+// What the window shows once the picture holds still: the plain load screen
+// gives way to the title screen, which then does not move.
+q7f_test::WindowImage steady_picture(unsigned long window) {
+  auto drawn = [](const q7f_test::WindowImage &image) {
+    return std::set<uint32_t>(image.pixels.begin(), image.pixels.end()).size() > 16;
+  };
+  q7f_test::WindowImage last = q7f_test::capture_window(window);
+  for (int i = 0; i < 60; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    q7f_test::WindowImage next = q7f_test::capture_window(window);
+    bool still = drawn(next) && q7f_test::share_of_differing_pixels(last, next, 0) == 0.0;
+    last = std::move(next);
+    if (still) break;
+  }
+  return last;
+}
+
+std::string setting_line(const std::string &settings, const std::string &key) {
+  size_t start = settings.find("\n" + key + "=");
+  if (start == std::string::npos) return "";
+  size_t end = settings.find('\n', start + 1);
+  return settings.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+}
+
+TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
+  ASSERT_TRUE(q7f_test::write_file(settings_, "[Q7F]\nforce_window=true\n"));
+  {
+    Game game({});
+    unsigned long window = game.window();
+    ASSERT_NE(window, 0u);
+    int width = 0, height = 0;
+    ASSERT_TRUE(settled_size(window, 945, 910, &width, &height));
+    ASSERT_EQ(width, 945);
+    ASSERT_EQ(height, 910);
+    q7f_test::WindowImage before = steady_picture(window);
+
+    for (const char *keys : {"F11", "alt+Return"}) {
+      SCOPED_TRACE(keys);
+      EXPECT_TRUE(press_until_size(window, keys, 1920, 1080));
+      EXPECT_TRUE(press_until_size(window, keys, 945, 910));
+    }
+    // The title screen does not move, so after the round trip it must be the
+    // same picture: at most 1 % of the pixels may differ by more than 8 levels.
+    q7f_test::WindowImage after = steady_picture(window);
+    EXPECT_LE(q7f_test::share_of_differing_pixels(before, after, 8), 0.01)
+        << before.width << "x" << before.height << " before, " << after.width << "x" << after.height << " after";
+
+    EXPECT_TRUE(press_until_size(window, "F11", 1920, 1080));
+    EXPECT_EQ(game.close(), 0);
+  }
+  std::string settings = q7f_test::read_file(settings_);
+  EXPECT_EQ(setting_line(settings, "force_fullscreen"), "force_fullscreen=true") << settings;
+  EXPECT_EQ(setting_line(settings, "force_window"), "force_window=false") << settings;
+
+  for (const auto &[keys, width, height, window_wanted] :
+       {std::tuple{"F11", 945, 910, "true"}, std::tuple{"", 945, 910, "true"}}) {
+    SCOPED_TRACE(std::string("after ") + keys);
+    // Started in the mode left: fullscreen first, then the window F11 chose.
+    Game game({});
+    unsigned long window = game.window();
+    ASSERT_NE(window, 0u);
+    int w = 0, h = 0;
+    ASSERT_TRUE(keys[0] ? settled_size(window, 1920, 1080, &w, &h) : settled_size(window, width, height, &w, &h));
+    if (keys[0]) {
+      EXPECT_EQ(w, 1920);
+      EXPECT_EQ(h, 1080);
+      EXPECT_TRUE(press_until_size(window, keys, width, height));
+    } else {
+      EXPECT_EQ(w, width);
+      EXPECT_EQ(h, height);
+    }
+    EXPECT_EQ(game.close(), 0);
+    settings = q7f_test::read_file(settings_);
+    EXPECT_EQ(setting_line(settings, "force_window"), std::string("force_window=") + window_wanted) << settings;
+  }
 }
 
 }  // namespace
