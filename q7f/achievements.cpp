@@ -2,6 +2,7 @@
 // as "entry_%d_step" and "entry_%d_store_step" keys. Depends only on Allegro's
 // configuration objects.
 #include "q7f/achievements.h"
+#include "q7f/config.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -100,9 +101,11 @@ void q7f_load_achievements_data(Q7F_ACHIEVEMENTS_LIST *list, const ALLEGRO_CONFI
   for (int i = 0; i < list->entries; i++) {
     char step_key[KEY_SIZE], store_key[KEY_SIZE];
     entry_keys(i, step_key, store_key);
-    if (const char *value = al_get_config_value(config, section, step_key)) list->entry[i].step = std::atoi(value);
-    if (const char *value = al_get_config_value(config, section, store_key)) {
-      list->entry[i].store_step = std::atoi(value);
+    if (al_get_config_value(config, section, step_key)) {
+      list->entry[i].step = q7f_get_config_int(config, section, step_key, 0);
+    }
+    if (al_get_config_value(config, section, store_key)) {
+      list->entry[i].store_step = q7f_get_config_int(config, section, store_key, 0);
       // 1 and 2 both mean the store has not yet heard of this progress.
       if (list->entry[i].store_step == 1 || list->entry[i].store_step == 2) list->updated = true;
     }

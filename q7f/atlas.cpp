@@ -132,6 +132,21 @@ bool q7f_add_bitmap_to_atlas(Q7F_ATLAS *atlas, ALLEGRO_BITMAP **slot, int flags)
   return true;
 }
 
+void q7f_remove_bitmap_from_atlases(ALLEGRO_BITMAP **slot) {
+  if (!slot) return;
+  for (int i = 0; i < q7f_atlases; i++) {
+    Q7F_ATLAS *atlas = q7f_atlas[i];
+    int kept = 0;
+    for (int s = 0; s < atlas->slot_count; s++) {
+      if (atlas->slots[s] == slot) continue;
+      atlas->slots[kept] = atlas->slots[s];
+      atlas->slot_flags[kept] = atlas->slot_flags[s];
+      kept++;
+    }
+    atlas->slot_count = kept;
+  }
+}
+
 void q7f_unload_atlases() {
   for (int i = 0; i < q7f_atlases; i++) {
     if (!q7f_atlas[i]->page) continue;

@@ -39,6 +39,9 @@ void q7f_destroy_atlas(Q7F_ATLAS *atlas);
 bool q7f_add_bitmap_to_atlas(Q7F_ATLAS *atlas, ALLEGRO_BITMAP **slot, int flags);
 // Draws the slot's image onto the page; the new sub-bitmap or null.
 ALLEGRO_BITMAP *q7f_put_bitmap_on_atlas(Q7F_ATLAS *atlas, ALLEGRO_BITMAP **slot, int flags);
+// Forgets a slot on every atlas, so that no rebuild reads it again; its
+// image keeps its place on the page until the next rebuild.
+void q7f_remove_bitmap_from_atlases(ALLEGRO_BITMAP **slot);
 // Destroys every page (the display is going away).
 void q7f_unload_atlases();
 // Makes the pages again and packs the reloaded images in their first order.

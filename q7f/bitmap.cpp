@@ -14,9 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
+#include "q7f/atlas.h"
+#include "q7f/config.h"
+#include "q7f/debug.h"
 #include "q7f/q7f.h"
 #include "q7f/resource.h"
 #include "q7f/view.h"
@@ -28,7 +34,6 @@ ALLEGRO_BITMAP *_q7f_bitmap_placeholder = nullptr;
 namespace {
 
 constexpr const char *SIDECAR_SECTION = "Bitmap";
-constexpr const char *EMBED_TEMP_NAME = "q7saver.png";
 
 // What a worker needs to load one image and what the record needs to
 // register it once the image is on the main thread.
@@ -49,6 +54,16 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<ALLEGRO_FILE, FileCloser>;
 
+
+// An open, already unlinked file in the temporary folder; -1 on failure.
+int private_temp_file() {
+  std::error_code error;
+  std::string pattern = (std::filesystem::temp_directory_path(error) / "q7f-embed-XXXXXX").string();
+  if (error) pattern = "/tmp/q7f-embed-XXXXXX";
+  int fd = mkstemp(pattern.data());
+  if (fd >= 0) unlink(pattern.c_str());
+  return fd;
+}
 
 float pad_of(int flags, int bit) { return (flags & bit) ? 1.0f : 0.0f; }
 
@@ -192,8 +207,9 @@ bool read_sidecar(const std::string &file, const std::string &section, Q7F_BITMA
   if (!filename) return false;
   size_t slash = file.find_last_of('/');
   *image = (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + filename;
-  if (const char *w = sidecar_value(config.get(), section, "target_width")) bp->target_width = std::atof(w);
-  if (const char *h = sidecar_value(config.get(), section, "target_height")) bp->target_height = std::atof(h);
+  // A size that is no finite number leaves the natural size.
+  q7f_parse_float(sidecar_value(config.get(), section, "target_width"), &bp->target_width);
+  q7f_parse_float(sidecar_value(config.get(), section, "target_height"), &bp->target_height);
   return true;
 }
 
@@ -318,6 +334,8 @@ void q7f_destroy_bitmap(Q7F_BITMAP *bp) {
   abandon_threaded_load(bp);
   q7f_destroy_object_loader(bp->loader);
   if (bp->bitmap && bp->bitmap != _q7f_bitmap_placeholder) release_bitmap(bp->bitmap);
+  // An atlas rebuild would otherwise read the slot after it is freed.
+  q7f_remove_bitmap_from_atlases(&bp->bitmap);
   std::free(bp);
 }
 
@@ -411,28 +429,26 @@ bool _q7f_pad_bitmap(ALLEGRO_BITMAP **bp, int flags) {
 }
 
 bool q7f_save_allegro_bitmap_f(ALLEGRO_FILE *fp, ALLEGRO_BITMAP *bp) {
-  if (!fp || !bp || !q7f_data_path) return false;
-  ALLEGRO_PATH *path = al_clone_path(q7f_data_path);
-  if (!path) return false;
-  al_set_path_filename(path, EMBED_TEMP_NAME);
-  std::string temp = al_path_cstr(path, ALLEGRO_NATIVE_PATH_SEP);
-  al_destroy_path(path);
-  if (!al_save_bitmap(temp.c_str(), bp)) {
-    al_remove_filename(temp.c_str());
-    return false;
-  }
+  if (!fp || !bp) return false;
+  // The PNG is written to a private file that has no name from the start,
+  // so two saves at once never meet and nothing is left behind.
+  int fd = private_temp_file();
+  if (fd < 0) return false;
   bool ok = false;
-  if (FilePtr png{al_fopen(temp.c_str(), "rb")}) {
-    int64_t size = al_fsize(png.get());
-    ok = size > 0 && size <= INT32_MAX && al_fwrite32le(fp, static_cast<int32_t>(size)) == 4;
-    char buffer[4096];
-    while (ok) {
-      size_t got = al_fread(png.get(), buffer, sizeof buffer);
-      if (got == 0) break;
-      ok = al_fwrite(fp, buffer, got) == got;
+  if (FilePtr png{al_fopen_fd(dup(fd), "wb")}) ok = al_save_bitmap_f(png.get(), ".png", bp);
+  off_t size = ok ? lseek(fd, 0, SEEK_END) : -1;
+  ok = size > 0 && size <= INT32_MAX && lseek(fd, 0, SEEK_SET) == 0 &&
+       al_fwrite32le(fp, static_cast<int32_t>(size)) == 4;
+  char buffer[4096];
+  while (ok) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) {
+      ok = got == 0;
+      break;
     }
+    ok = al_fwrite(fp, buffer, static_cast<size_t>(got)) == static_cast<size_t>(got);
   }
-  al_remove_filename(temp.c_str());
+  close(fd);
   return ok;
 }
 
@@ -486,7 +502,7 @@ bool resize_bitmap_hq(ALLEGRO_BITMAP **bp, int w, int h) {
   ALLEGRO_BITMAP *source = *bp;
   ALLEGRO_BITMAP *resized = al_create_bitmap(w, h);
   if (!resized) {
-    std::printf("failed to create return bitmap\n");
+    q7f_debug_message("failed to create return bitmap\n");
     return false;
   }
   int sw = al_get_bitmap_width(source), sh = al_get_bitmap_height(source);

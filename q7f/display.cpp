@@ -3,12 +3,14 @@
 // refitting the default view. Depends on the core, views and the loop.
 #include "q7f/display.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "q7f/config.h"
+#include "q7f/debug.h"
 #include "q7f/icon.h"
 #include "q7f/loop.h"
 #include "q7f/q7f.h"
@@ -18,9 +20,8 @@ namespace {
 
 constexpr const char *SECTION = "Q7F";
 constexpr int MULTISAMPLE_SAMPLES = 4;
-// Saved sizes and positions beyond these are damaged, not a real screen's.
-constexpr long MAX_DISPLAY_SIDE = 16384;
-constexpr long MAX_WINDOW_OFFSET = 65536;
+// Where the monitors cannot be asked, sizes up to this are believed.
+constexpr int MAX_UNKNOWN_MONITOR_SIZE = 16384;
 
 // What a creation or re-creation asks of the library.
 struct DisplayRequest {
@@ -31,11 +32,8 @@ struct DisplayRequest {
 
 const char *setting(const char *key) { return q7f_config ? al_get_config_value(q7f_config, SECTION, key) : nullptr; }
 
-// Boolean settings count only when they are exactly "true" (or "false").
-bool setting_is(const char *key, const char *value) {
-  const char *text = setting(key);
-  return text && std::strcmp(text, value) == 0;
-}
+// Boolean settings count when they are "true" (or "false"), in any case.
+bool setting_is(const char *key, bool value) { return q7f_config_is(q7f_config, SECTION, key, value); }
 
 void write_setting_int(const char *key, int value) {
   if (!q7f_config) return;
@@ -52,23 +50,12 @@ void set_flag(unsigned bit, bool on) {
   }
 }
 
-// A whole decimal number in [low, high]; anything else counts as absent.
-bool parse_int(const char *text, long low, long high, int *value) {
-  if (!text || !*text) return false;
-  char *end = nullptr;
-  errno = 0;
-  long number = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || number < low || number > high) return false;
-  *value = static_cast<int>(number);
-  return true;
-}
-
-// Both keys or neither: a pair with a mangled half is treated as absent.
-bool read_int_pair(const char *key_x, const char *key_y, long low, long high, int *x, int *y) {
-  int read_x = 0, read_y = 0;
-  if (!parse_int(setting(key_x), low, high, &read_x) || !parse_int(setting(key_y), low, high, &read_y)) return false;
-  *x = read_x;
-  *y = read_y;
+bool read_int_pair(const char *key_x, const char *key_y, int *x, int *y) {
+  const char *text_x = setting(key_x), *text_y = setting(key_y);
+  if (!text_x || !text_y) return false;
+  *x = *y = 0;
+  q7f_parse_int(text_x, x);
+  q7f_parse_int(text_y, y);
   return true;
 }
 
@@ -87,32 +74,32 @@ int creation_flags(int width, int height, unsigned flags, bool resizable) {
 
   int display_flags = (flags & Q7F_USE_FIXED_PIPELINE) ? 0 : ALLEGRO_PROGRAMMABLE_PIPELINE;
 
-  bool fullscreen = ((flags & Q7F_USE_FULLSCREEN) || setting_is("force_fullscreen", "true")) &&
-                    !setting_is("force_window", "true");
+  bool fullscreen = ((flags & Q7F_USE_FULLSCREEN) || setting_is("force_fullscreen", true)) &&
+                    !setting_is("force_window", true);
   if (fullscreen) {
-    display_flags |= setting_is("real_fullscreen", "true") ? ALLEGRO_FULLSCREEN : ALLEGRO_FULLSCREEN_WINDOW;
+    display_flags |= setting_is("real_fullscreen", true) ? ALLEGRO_FULLSCREEN : ALLEGRO_FULLSCREEN_WINDOW;
   }
   set_flag(Q7F_USE_FULLSCREEN, fullscreen);
 
   if (resizable) display_flags |= ALLEGRO_RESIZABLE;
   set_flag(Q7F_RESIZABLE, resizable);
 
-  bool antialias = setting_is("enable_aa", "true") ||
-                   (!setting_is("enable_aa", "false") && !setting_is("disable_aa", "true") &&
+  bool antialias = setting_is("enable_aa", true) ||
+                   (!setting_is("enable_aa", false) && !setting_is("disable_aa", true) &&
                     (flags & Q7F_ANTIALIAS));
   al_set_new_display_option(ALLEGRO_SAMPLE_BUFFERS, antialias ? 1 : 0, ALLEGRO_SUGGEST);
   al_set_new_display_option(ALLEGRO_SAMPLES, antialias ? MULTISAMPLE_SAMPLES : 0, ALLEGRO_SUGGEST);
   set_flag(Q7F_ANTIALIAS, antialias);
 
-  if (setting_is("force_opengl", "true") || (flags & Q7F_USE_OPENGL)) {
+  if (setting_is("force_opengl", true) || (flags & Q7F_USE_OPENGL)) {
     display_flags |= ALLEGRO_OPENGL;
     q7f_flags |= Q7F_USE_OPENGL;
   }
 
   const char *aspect = setting("force_aspect_ratio");
-  set_flag(Q7F_FORCE_ASPECT, aspect ? std::strcmp(aspect, "true") == 0 : (flags & Q7F_FORCE_ASPECT) != 0);
+  set_flag(Q7F_FORCE_ASPECT, aspect ? q7f_text_is_bool(aspect, true) : (flags & Q7F_FORCE_ASPECT) != 0);
   if (flags & Q7F_FILL_SCREEN) q7f_flags |= Q7F_FILL_SCREEN;
-  if (setting_is("force_letterbox", "true")) q7f_flags &= ~Q7F_FILL_SCREEN;
+  if (setting_is("force_letterbox", true)) q7f_flags &= ~Q7F_FILL_SCREEN;
 
   al_set_new_display_option(ALLEGRO_VSYNC, 1, ALLEGRO_SUGGEST);
   return display_flags;
@@ -131,15 +118,49 @@ void finish_creation(int width, int height, const DisplayRequest &request) {
   al_set_new_window_position(INT_MAX, INT_MAX);
 }
 
+// The largest size a window can have: the area all monitors cover together.
+void monitor_area(int *width, int *height) {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int monitors = al_get_num_video_adapters();
+  for (int i = 0; i < monitors; i++) {
+    ALLEGRO_MONITOR_INFO info;
+    if (!al_get_monitor_info(i, &info)) continue;
+    bool first = right <= left;
+    left = first ? info.x1 : std::min(left, info.x1);
+    top = first ? info.y1 : std::min(top, info.y1);
+    right = first ? info.x2 : std::max(right, info.x2);
+    bottom = first ? info.y2 : std::max(bottom, info.y2);
+  }
+  *width = right > left ? right - left : MAX_UNKNOWN_MONITOR_SIZE;
+  *height = bottom > top ? bottom - top : MAX_UNKNOWN_MONITOR_SIZE;
+}
+
+// A saved size that no display can have (hand-edited, or from a monitor that
+// has gone) would fail every later start: it gives way to the requested size
+// and is dropped so that it is not written back.
+void read_saved_size(int *width, int *height) {
+  int saved_width = 0, saved_height = 0;
+  if (!read_int_pair("display_width", "display_height", &saved_width, &saved_height)) return;
+  int most_width = 0, most_height = 0;
+  monitor_area(&most_width, &most_height);
+  if (saved_width > 0 && saved_height > 0 && saved_width <= most_width && saved_height <= most_height) {
+    *width = saved_width;
+    *height = saved_height;
+    return;
+  }
+  q7f_debug_message("Ignoring the saved display size %dx%d.\n", saved_width, saved_height);
+  al_remove_config_key(q7f_config, SECTION, "display_width");
+  al_remove_config_key(q7f_config, SECTION, "display_height");
+}
+
 int create_display(int width, int height, unsigned flags, bool resizable) {
   int display_flags = creation_flags(width, height, flags, resizable);
   DisplayRequest request;
   request.flags = display_flags;
 
   int display_width = width, display_height = height;
-  read_int_pair("display_width", "display_height", 1, MAX_DISPLAY_SIDE, &display_width, &display_height);
-  if (setting_is("save_window_pos", "true") &&
-      read_int_pair("window_pos_x", "window_pos_y", -MAX_WINDOW_OFFSET, MAX_WINDOW_OFFSET, &request.x, &request.y)) {
+  read_saved_size(&display_width, &display_height);
+  if (setting_is("save_window_pos", true) && read_int_pair("window_pos_x", "window_pos_y", &request.x, &request.y)) {
     request.has_position = true;
     al_set_new_window_position(request.x, request.y);
   }
@@ -262,7 +283,7 @@ int change_display(int width, int height, unsigned flags, bool resizable) {
 }  // namespace
 
 int q7f_set_gfx_mode(int width, int height, unsigned flags) {
-  bool resizable = setting_is("force_resizable", "true") || (flags & Q7F_RESIZABLE);
+  bool resizable = setting_is("force_resizable", true) || (flags & Q7F_RESIZABLE);
   if (resizable) flags |= Q7F_RESIZABLE;
   if (!q7f_display) return create_display(width, height, flags, resizable);
   return change_display(width, height, flags, resizable);

@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 
+#include "q7f/config.h"
 #include "q7f/resource.h"
 #include "q7f/view.h"
 
@@ -58,20 +59,14 @@ int allegro_align(int flags) {
 
 // A positive, finite float from the text, or the fallback.
 float positive_float(const char *text, float fallback) {
-  if (!text) return fallback;
-  char *end = nullptr;
-  float value = std::strtof(text, &end);
-  if (end == text || !std::isfinite(value) || value <= 0.0f) return fallback;
-  return value;
+  float value = 0.0f;
+  return q7f_parse_float(text, &value) && value > 0.0f ? value : fallback;
 }
 
 // A non-negative, finite float from the text, or 0.
 float non_negative_float(const char *text) {
-  if (!text) return 0.0f;
-  char *end = nullptr;
-  float value = std::strtof(text, &end);
-  if (end == text || !std::isfinite(value) || value < 0.0f) return 0.0f;
-  return value;
+  float value = 0.0f;
+  return q7f_parse_float(text, &value) && value >= 0.0f ? value : 0.0f;
 }
 
 ALLEGRO_COLOR html_color(const char *text, ALLEGRO_COLOR fallback) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "q7f/debug.h"
 #include "q7f/file.h"
 
 // ---------------------------------------------------------------- constants
@@ -159,7 +160,7 @@ Placement place_glyph(Q7F_GENERATED_FONT *font, int c, int margin, float t, ALLE
   Q7F_FONT_GLYPH &glyph = font->glyph[c];
   glyph = {al_create_sub_bitmap(font->sheet, *x, *y, w - 1, h - 1), *x, *y, w - 1, h - 1};
   if (!glyph.bitmap) {
-    std::printf("could not create sub-bitmap\n");
+    q7f_debug_message("could not create sub-bitmap\n");
     return Placement::Failed;
   }
   render_glyph(font->font, glyph.bitmap, text, t, outline_color);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "q7f/q7f.h"
@@ -50,6 +51,10 @@ namespace {
 // The running fade, joined before anything else may touch the music, so that
 // a fade never outlives the stream it lowers.
 ALLEGRO_THREAD *fade_thread = nullptr;
+
+// A pause (a halt of drawing) that came while the music was loading; the
+// music thread starts the new track paused. Guarded by the state mutex.
+bool pause_pending = false;
 
 // ---------------------------------------------------------------- internal functions
 
@@ -118,7 +123,12 @@ void *q7f_play_music_thread(ALLEGRO_THREAD *, void *) {
   }
   // The state is settled before the mutex is released, so that a pause that
   // was waiting for the load is not overwritten by "playing".
-  set_music_state(load_music_locked() ? Q7F_MUSIC_PLAYING : Q7F_MUSIC_STOPPED);
+  const bool loaded = load_music_locked();
+  al_lock_mutex(q7f_music_state_mutex);
+  if (loaded && pause_pending) al_set_audio_stream_playing(q7f_stream, false);
+  q7f_music_state = !loaded ? Q7F_MUSIC_STOPPED : pause_pending ? Q7F_MUSIC_PAUSED : Q7F_MUSIC_PLAYING;
+  pause_pending = false;
+  al_unlock_mutex(q7f_music_state_mutex);
   al_unlock_mutex(q7f_music_mutex);
   return nullptr;
 }
@@ -153,9 +163,20 @@ bool stream_exists() {
   return exists;
 }
 
+// While the music thread loads, a pause or resume is left for it to apply:
+// the caller must not wait for the load. True when it was left so.
+bool leave_to_loader(bool playing) {
+  if (!q7f_music_state_mutex) return false;
+  al_lock_mutex(q7f_music_state_mutex);
+  const bool loading = q7f_music_state == Q7F_MUSIC_LOADING;
+  if (loading) pause_pending = !playing;
+  al_unlock_mutex(q7f_music_state_mutex);
+  return loading;
+}
+
 // Pauses or resumes the stream, when there is one.
 void set_music_playing(bool playing) {
-  if (!q7f_music_mutex) return;
+  if (!q7f_music_mutex || leave_to_loader(playing)) return;
   al_lock_mutex(q7f_music_mutex);
   if (q7f_stream) {
     al_set_audio_stream_playing(q7f_stream, playing);
@@ -181,6 +202,10 @@ bool q7f_play_music(const char *fn) {
   std::snprintf(q7f_music_thread_fn, sizeof q7f_music_thread_fn, "%s", fn);
   q7f_music_thread_file_interface = al_get_new_file_interface();
   set_music_state(Q7F_MUSIC_LOADING);
+  if (!q7f_music_state_mutex) {
+    set_music_state(Q7F_MUSIC_STOPPED);
+    return false;
+  }
   q7f_music_thread = al_create_thread(q7f_play_music_thread, nullptr);
   if (!q7f_music_thread) {
     set_music_state(Q7F_MUSIC_STOPPED);
@@ -220,7 +245,13 @@ void q7f_set_new_music_volume(float volume) {
   if (q7f_music_mutex) al_unlock_mutex(q7f_music_mutex);
 }
 
-float q7f_get_music_volume() { return q7f_music_volume; }
+float q7f_get_music_volume() {
+  if (!q7f_music_mutex) return q7f_music_volume;
+  al_lock_mutex(q7f_music_mutex);
+  const float volume = q7f_music_volume;
+  al_unlock_mutex(q7f_music_mutex);
+  return volume;
+}
 
 int q7f_get_music_state() {
   if (!q7f_music_state_mutex) return Q7F_MUSIC_STOPPED;
@@ -230,7 +261,21 @@ int q7f_get_music_state() {
   return state;
 }
 
-void q7f_disable_music_looping() { q7f_music_looping_disabled = true; }
+void q7f_disable_music_looping() {
+  // The music thread reads the switch while it holds the music mutex.
+  if (q7f_music_mutex) al_lock_mutex(q7f_music_mutex);
+  q7f_music_looping_disabled = true;
+  if (q7f_music_mutex) al_unlock_mutex(q7f_music_mutex);
+}
+
+void _q7f_shutdown_music() {
+  q7f_stop_music();
+  for (ALLEGRO_MUTEX **mutex : {&q7f_music_mutex, &q7f_music_state_mutex}) {
+    if (*mutex) al_destroy_mutex(*mutex);
+    *mutex = nullptr;
+  }
+  pause_pending = false;
+}
 
 void q7f_fade_out_music(float speed) {
   // A speed that never reaches silence would leave the fade running forever.

@@ -50,6 +50,9 @@ void q7f_disable_music_looping();
 // Lowers the music from its current volume by speed per second, then stops it.
 void q7f_fade_out_music(float speed);
 
+// Stops the music and destroys both mutexes; for the framework's tear-down.
+void _q7f_shutdown_music();
+
 // How a music file repeats: its play mode and, when set, its loop points.
 struct Q7F_MUSIC_LOOP {
   ALLEGRO_PLAYMODE mode;

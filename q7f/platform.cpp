@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <thread>
 
 extern char **environ;
 
@@ -28,14 +29,14 @@ char *q7f_windows_text_to_utf8(const char *text, char *buffer, int size) {
 
 bool q7f_open_url(const char *url) {
   if (!url || !url[0]) return false;
-  // The opener runs detached from the game; its result is not waited for
-  // beyond reaping it.
+  // The opener runs detached from the game; its result is not waited for.
   char opener[] = "xdg-open";
   char *argv[] = {opener, const_cast<char *>(url), nullptr};
   pid_t pid;
   if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, WNOHANG);
+  // The opener may run as long as the browser it starts; a thread of its
+  // own waits for it, so that it never stays behind as a zombie.
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
   return true;
 }
 

@@ -22,6 +22,8 @@
 #include "q7f/animation.h"
 #include "q7f/atlas.h"
 #include "q7f/bitmap.h"
+#include "q7f/config.h"
+#include "q7f/debug.h"
 #include "q7f/display.h"
 #include "q7f/icon.h"
 #include "q7f/keyboard.h"
@@ -134,7 +136,9 @@ void read_options() {
     char key[64];
     std::snprintf(key, sizeof key, "Key %d", i);
     if (const char *value = al_get_config_value(q7f_config, "Options", key)) {
-      q7f_option[i] = std::atoi(value);
+      // Text that is no number sets the option to 0.
+      q7f_option[i] = 0;
+      q7f_parse_int(value, &q7f_option[i]);
     }
   }
 }
@@ -189,7 +193,10 @@ void install_devices(unsigned flags) {
   if ((flags & Q7F_USE_MOUSE) && _q7f_initialize_mouse()) q7f_flags |= Q7F_USE_MOUSE;
   if ((flags & Q7F_USE_JOYSTICK) && al_install_joystick()) q7f_flags |= Q7F_USE_JOYSTICK;
   _q7f_initialize_touch_data();
-  if ((flags & Q7F_USE_TOUCH) && _q7f_initialize_touch()) q7f_flags |= Q7F_USE_TOUCH;
+  // Touch input asks the display connection for its devices; without one
+  // (no X display reachable) Allegro would crash instead of failing.
+  bool display_reachable = al_get_num_video_adapters() > 0;
+  if ((flags & Q7F_USE_TOUCH) && display_reachable && _q7f_initialize_touch()) q7f_flags |= Q7F_USE_TOUCH;
 }
 
 void register_event_sources() {
@@ -215,8 +222,7 @@ bool create_default_view() {
 }
 
 bool fail(const char *line) {
-  std::printf("%s\n", line);
-  std::fflush(stdout);
+  q7f_debug_message("%s\n", line);
   return false;
 }
 
@@ -229,6 +235,7 @@ bool q7f_initialize(const char *title, int width, int height, double ticks_per_s
                     void *app_data) {
   q7f_developer_name = duplicate_text(DEVELOPER_NAME);
   q7f_package_name = duplicate_text(PACKAGE_NAME);
+  if (!q7f_developer_name || !q7f_package_name) return false;
   q7f_flags = 0;
   q7f_quit = false;
   std::fill(std::begin(q7f_option), std::end(q7f_option), 0);
@@ -249,15 +256,17 @@ bool q7f_initialize(const char *title, int width, int height, double ticks_per_s
   q7f_user_data = load_config_file(q7f_user_data_filename);
 
   if (!al_init_image_addon()) return fail("Failed to initialize image add-on!");
-  al_init_font_addon();
+  if (!al_init_font_addon()) return false;
   if (!al_init_ttf_addon()) return fail("Failed to initialize TTF add-on!");
 
   install_devices(flags);
-  al_init_primitives_addon();
+  if (!al_init_primitives_addon()) return false;
+  // Native menus are optional: without a reachable dialog toolkit the game
+  // runs without them, and start-up prints only its one failure line.
   al_init_native_dialog_addon();
-  _q7f_initialize_resource_manager(Q7F_MAX_RESOURCES);
+  if (!_q7f_initialize_resource_manager(Q7F_MAX_RESOURCES)) return false;
 
-  copy_text(q7f_window_title, sizeof q7f_window_title, title);
+  if (!copy_text(q7f_window_title, sizeof q7f_window_title, title)) return false;
   al_set_new_window_title(q7f_window_title);
 
   q7f_timer = al_create_timer(1.0 / ticks_per_second);
@@ -283,10 +292,8 @@ bool q7f_initialize(const char *title, int width, int height, double ticks_per_s
   q7f_render_proc = render_proc;
   q7f_app_data = app_data;
 
-  _q7f_find_data_folder();
-  _q7f_initialize_bitmaps();
-  _q7f_initialize_animations();
-  return true;
+  _q7f_find_data_folder();  // not finding it is no error
+  return _q7f_initialize_bitmaps() && _q7f_initialize_animations();
 }
 
 void q7f_set_option(int index, int value) {
@@ -344,10 +351,8 @@ void q7f_finish() {
   if (q7f_queue) al_destroy_event_queue(q7f_queue);
   q7f_queue = nullptr;
 
-  if (q7f_flags & Q7F_USE_SOUND) {
-    _q7f_clean_up_sound_data();
-    q7f_stop_music();
-  }
+  if (q7f_flags & Q7F_USE_SOUND) _q7f_clean_up_sound_data();
+  _q7f_shutdown_music();
   if (q7f_flags & Q7F_USE_KEYBOARD) _q7f_uninitialize_keyboard();
   if (q7f_flags & Q7F_USE_MOUSE) _q7f_uninitialize_mouse();
   if (q7f_flags & Q7F_USE_TOUCH) _q7f_uninitialize_touch();

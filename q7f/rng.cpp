@@ -19,7 +19,11 @@ void q7f_srand(uint32_t *state, uint32_t seed) { *state = seed; }
 
 int q7f_rand(uint32_t *state) { return step(state); }
 
-int q7f_random(uint32_t *state, int n) { return step(state) % n; }
+int q7f_random(uint32_t *state, int n) {
+  // No number lies below a bound of 0 or less; 0 stands for none.
+  if (n <= 0) return 0;
+  return step(state) % n;
+}
 
 double q7f_drand(uint32_t *state) {
   double r;

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <strings.h>
 
+#include "q7f/config.h"
 #include "q7f/q7f.h"
 
 // ---------------------------------------------------------------- constants
@@ -45,8 +45,9 @@ bool sound_installed() { return (q7f_flags & Q7F_USE_SOUND) != 0; }
 float sidecar_number(const ALLEGRO_CONFIG *config, const char *section, const char *key, float fallback) {
   const char *text = al_get_config_value(config, section, key);
   if (!text) return fallback;
-  const float value = static_cast<float>(std::atof(text));
-  return std::isfinite(value) ? value : 0.0f;
+  float value = 0.0f;
+  q7f_parse_float(text, &value);
+  return value;
 }
 
 // The sidecar's path: the sound's path with its extension replaced.
@@ -105,8 +106,7 @@ bool _q7f_get_sample_settings(const char *fn, float *start, float *end, bool *di
   ALLEGRO_CONFIG *config = load_sidecar(fn);
   if (!config) return false;
   if (disabled) {
-    const char *text = al_get_config_value(config, "loop", "disabled");
-    *disabled = text && strcasecmp(text, "true") == 0;
+    *disabled = q7f_config_is(config, "loop", "disabled", true);
   }
   if (start) *start = sidecar_number(config, "loop", "start", 0.0f);
   if (end) *end = sidecar_number(config, "loop", "end", 0.0f);

@@ -3,8 +3,8 @@
 // for q7f_config.
 #include "q7f/steam.h"
 
-#include <strings.h>
 
+#include "q7f/config.h"
 #include "q7f/q7f.h"
 
 namespace {
@@ -23,8 +23,7 @@ void q7f_shutdown_steam_integration() { store_achievements = nullptr; }
 
 bool q7f_steam_deck_mode() {
   if (!q7f_config) return false;
-  const char *value = al_get_config_value(q7f_config, "Q7F", "force_deck");
-  return value && strcasecmp(value, "true") == 0;
+  return q7f_config_is(q7f_config, "Q7F", "force_deck", true);
 }
 
 bool q7f_show_steam_text_input() { return true; }

@@ -22,6 +22,13 @@ namespace {
 
 bool usable(const Q7F_FONT *font) { return font && font->engine; }
 
+// The data the font's engine works on. While a threaded load runs, the
+// handle shows the placeholder engine and the worker may be writing the data
+// field, so it is not read at all then.
+void *engine_data(const Q7F_FONT *font) {
+  return font->engine == &font_engine[Q7F_FONT_TYPE_NONE] ? nullptr : font->data;
+}
+
 // Holds Allegro's deferred drawing for its lifetime unless a caller already does.
 class HeldDrawing {
  public:
@@ -47,6 +54,19 @@ void draw_formatted(Q7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float
   q7f_draw_scaled_multiline_text(font, color, x, y, z, 1.0f, width, tab, flags, text);
 }
 
+// How many of the first length bytes hold whole UTF-8 characters: the last
+// character is left out when its bytes are not all there.
+int whole_characters(const char *text, int length) {
+  int lead = length - 1;
+  while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) lead--;
+  const auto byte = static_cast<unsigned char>(text[lead]);
+  int size = 1;
+  if ((byte & 0xE0) == 0xC0) size = 2;
+  if ((byte & 0xF0) == 0xE0) size = 3;
+  if ((byte & 0xF8) == 0xF0) size = 4;
+  return lead > 0 && lead + size > length ? lead : length;
+}
+
 // Fills a line store while walking a text: the working line, where its last
 // space is, and the width still available.
 class LineBreaker {
@@ -70,7 +90,14 @@ class LineBreaker {
     if (last_space_ == NO_SPACE) {
       // A word wider than the line stays whole on a line of its own; only
       // the store's line length cuts it, and the rest goes on the next line.
-      if (at_capacity) finish_line(length_);
+      // The cut falls between characters, so a character the store cannot
+      // hold whole starts the next line.
+      if (at_capacity) {
+        const int cut = whole_characters(buffer_, length_);
+        const size_t carried = static_cast<size_t>(length_ - cut);
+        finish_line(cut);
+        return i + 1 - carried;
+      }
       return i + 1;
     }
     // Break at the last space: it is dropped and what followed it is laid
@@ -86,7 +113,7 @@ class LineBreaker {
  private:
   float measure() const {
     Q7F_FONT *font = store_->font;
-    return usable(font) ? static_cast<float>(font->engine->get_text_width(font->data, buffer_)) : 0.0f;
+    return usable(font) ? static_cast<float>(font->engine->get_text_width(engine_data(font), buffer_)) : 0.0f;
   }
 
   void store(int length) {
@@ -118,21 +145,21 @@ class LineBreaker {
 
 float q7f_get_text_width(Q7F_FONT *font, const char *text) {
   if (!usable(font) || !text) return 0.0f;
-  return static_cast<float>(font->engine->get_text_width(font->data, text));
+  return static_cast<float>(font->engine->get_text_width(engine_data(font), text));
 }
 
 float q7f_get_font_line_height(Q7F_FONT *font) {
   if (!usable(font)) return 0.0f;
-  return static_cast<float>(font->engine->get_font_height(font->data));
+  return static_cast<float>(font->engine->get_font_height(engine_data(font)));
 }
 
 int q7f_get_glyph_advance(Q7F_FONT *font, int codepoint1, int codepoint2) {
   if (!usable(font)) return 0;
-  return font->engine->get_glyph_advance(font->data, codepoint1, codepoint2);
+  return font->engine->get_glyph_advance(engine_data(font), codepoint1, codepoint2);
 }
 
 void q7f_draw_glyph(Q7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, int codepoint) {
-  if (usable(font)) font->engine->draw_glyph(font->data, color, x, y, z, codepoint);
+  if (usable(font)) font->engine->draw_glyph(engine_data(font), color, x, y, z, codepoint);
 }
 
 void q7f_draw_scaled_multiline_text(Q7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float scale,
@@ -145,7 +172,7 @@ void q7f_draw_scaled_multiline_text(Q7F_FONT *font, ALLEGRO_COLOR color, float x
     q7f_draw_text_lines(&store, color, x, y, z);
     return;
   }
-  font->engine->draw_text(font->data, color, x, y, z, scale, flags, text);
+  font->engine->draw_text(engine_data(font), color, x, y, z, scale, flags, text);
 }
 
 void q7f_draw_text(Q7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, int flags, const char *text) {

@@ -38,7 +38,12 @@ build=${1:-build}
 shift || true
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 
-if [ ! -f "$build/build.ninja" ]; then
+# A tree is configured again when it is new or asked for with other
+# arguments than last time, so that new options are never silently ignored.
+arguments="$*"
+recorded="$build/.setup-arguments"
+if [ ! -f "$build/build.ninja" ] || [ ! -f "$recorded" ] || [ "$(cat "$recorded")" != "$arguments" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  printf '%s' "$arguments" >"$recorded"
 fi
 cmake --build "$build"

@@ -42,6 +42,6 @@ void mrb_intro_render(APP_INSTANCE *app) {
   draw_logo(app);
   char text[64];
   std::snprintf(text, sizeof text, "Best: %u", app->game.high_score[app->game_mode]);
-  mrb_shadow_text(app->font[MRB_FONT_NORMAL], q7f_color_white, al_map_rgba_f(0, 0, 0, 0.5f), MRB_VIRTUAL_WIDTH / 2,
+  mrb_shadow_text(app->font[MRB_FONT_NORMAL], q7f_color_white, MRB_COLOR_SHADOW, MRB_VIRTUAL_WIDTH / 2,
                   SCORE_Y, -2, 2, Q7F_FONT_ALIGN_CENTER, text);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "q7f/debug.h"
 #include "q7f/loop.h"
 #include "q7f/q7f.h"
 #include "src/command_line.h"
@@ -14,12 +15,14 @@ int main(int argc, char **argv) {
   if (!mrb_check_command_line(argc, argv, stdout, stderr)) return 0;
   std::unique_ptr<APP_INSTANCE> app(new (std::nothrow) APP_INSTANCE{});
   if (!app) {
-    std::printf("Could not allocation memory for applicartion instance.\n");
+    q7f_debug_message("Could not allocation memory for applicartion instance.\n");
     return 1;
   }
-  if (app_initialize(app.get(), argc, argv)) q7f_run();
+  bool started = app_initialize(app.get(), argc, argv);
+  if (started) q7f_run();
   app_exit(app.get());
   app.reset();
   q7f_finish();
-  return 0;
+  // Scripts and launchers must see that the game never started.
+  return started ? 0 : 1;
 }

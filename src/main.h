@@ -14,6 +14,9 @@
 #include "q7f/font.h"
 #include "q7f/view.h"
 #include "src/input.h"
+#include "src/layout.h"
+#include "src/palette.h"
+#include "src/slots.h"
 
 inline constexpr int MRB_VIRTUAL_WIDTH = 540;
 inline constexpr int MRB_WIDE_HEIGHT = 520;
@@ -22,7 +25,6 @@ inline constexpr int MRB_FIELD_HEIGHT = 440;
 inline constexpr int MRB_MAX_BITMAPS = 256;
 inline constexpr int MRB_MAX_SAMPLES = 256;
 inline constexpr int MRB_MAX_FONTS = 4;
-inline constexpr int MRB_LEVEL_COLORS = 10;
 inline constexpr int MRB_BALL_COLORS = 7;
 inline constexpr int MRB_TEXT_SHAPES = 11;
 inline constexpr int MRB_TEXT_SHAPE_POINTS = 384;
@@ -45,21 +47,6 @@ inline constexpr int MRB_CONTROL_KEYS = 3;
 // Game modes, the values of APP_INSTANCE::game_mode.
 inline constexpr int MRB_MODE_NORMAL = 0;
 inline constexpr int MRB_MODE_EASY = 1;
-
-// Image slots that the shared code draws.
-inline constexpr int MRB_IMAGE_PARTICLE = 10;
-inline constexpr int MRB_IMAGE_LOGO = 16;
-inline constexpr int MRB_IMAGE_CURSOR = 24;
-inline constexpr int MRB_IMAGE_BACKGROUND = 25;
-inline constexpr int MRB_IMAGE_HAND = 26;
-inline constexpr int MRB_IMAGE_HAND_DOWN = 27;
-inline constexpr int MRB_IMAGE_SCRATCH = 28;
-
-// Font slots.
-inline constexpr int MRB_FONT_NORMAL = 0;
-inline constexpr int MRB_FONT_LARGE = 1;
-inline constexpr int MRB_FONT_SMALL = 2;
-inline constexpr int MRB_FONT_MEDIUM = 3;
 
 // Pixels of a rendered digit or of "1-Up" that particles gather on.
 struct MRB_TEXT_SHAPE {
@@ -125,11 +112,7 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv);
 void app_logic(void *data);
 void app_render(void *data);
 void mrb_event_handler(ALLEGRO_EVENT *event, void *data);
-void _mrb_update_views(APP_INSTANCE *app, int width, int height);
 void app_exit(APP_INSTANCE *app);
 
-// The window size for a monitor area: the virtual size scaled by the largest
-// multiple of 0.25 that fits with a margin, 0.75 when even 1 does not.
-void mrb_window_size(int monitor_width, int monitor_height, bool landscape, int *width, int *height);
-// Saves the back buffer as "screen_%d.png" in the working folder.
+// Saves the frame last shown as "screen_%d.png" in the working folder.
 bool mrb_save_screenshot();

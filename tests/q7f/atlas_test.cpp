@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "q7f/bitmap.h"
+#include "q7f/loop.h"
 #include "q7f/resource.h"
 #include "q7f/view.h"
 #include "support/framework.h"
@@ -172,6 +173,25 @@ std::vector<uint32_t> draw_frame(const Scene &scene) {
   q7f_draw_rotated_bitmap(scene.sprites[0], white, 16, 16, 300, 300, 0, 0.7f, 0);
   q7f_draw_bitmap(scene.embedded, white, 400, 50, 0, 0);
   return q7f_test::read_pixels(al_get_backbuffer(q7f_display));
+}
+
+TEST_F(Atlases, ADestroyedBitmapLeavesItsAtlas) {
+  Q7F_ATLAS *atlas = q7f_create_atlas(64, 64);
+  ASSERT_NE(atlas, nullptr);
+  Q7F_BITMAP *kept = q7f_create_bitmap(8, 8, -1, -1, 0);
+  Q7F_BITMAP *gone = q7f_create_bitmap(8, 8, -1, -1, 0);
+  ASSERT_TRUE(kept && gone);
+  ASSERT_TRUE(q7f_add_bitmap_to_atlas(atlas, &kept->bitmap, 0));
+  ASSERT_TRUE(q7f_add_bitmap_to_atlas(atlas, &gone->bitmap, 0));
+  ASSERT_EQ(atlas->slot_count, 2);
+  q7f_destroy_bitmap(gone);
+  EXPECT_EQ(atlas->slot_count, 1);
+  EXPECT_EQ(atlas->slots[0], &kept->bitmap);
+  // A display loss rebuilds the page from the slots that are left.
+  _q7f_unload_display_resources();
+  _q7f_reload_display_resources();
+  EXPECT_EQ(al_get_parent_bitmap(kept->bitmap), atlas->page);
+  q7f_destroy_bitmap(kept);
 }
 
 TEST_F(Atlases, DisplayLossRoundTripGivesAnIdenticalFrame) {

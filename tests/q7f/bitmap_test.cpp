@@ -2,8 +2,10 @@
 // embedded bitmaps and their reload from stream offsets, threaded loads,
 // bad input, resizing and drawing through the view.
 #include "q7f/bitmap.h"
+#include "q7f/q7f.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "q7f/resource.h"
@@ -182,6 +184,28 @@ TEST_F(Bitmaps, EmbeddedBitmapsReloadFromTheirOffsets) {
   EXPECT_EQ(q7f_test::pixel_rgba(blue->bitmap, 4, 2), rgba(0, 0, 255, 255));
   q7f_destroy_bitmap(green);
   q7f_destroy_bitmap(blue);
+}
+
+TEST_F(Bitmaps, SavingAnEmbeddedBitmapUsesNoSharedFile) {
+  // What blocks a fixed scratch name in the data folder blocks nothing.
+  ALLEGRO_PATH *data = al_clone_path(q7f_data_path);
+  al_set_path_filename(data, "q7saver.png");
+  std::string fixed = al_path_cstr(data, '/');
+  al_destroy_path(data);
+  ASSERT_TRUE(std::filesystem::create_directories(fixed));
+  ALLEGRO_BITMAP *image = q7f_test::make_solid_bitmap(3, 3, al_map_rgb(255, 0, 0));
+  std::string path = dir_.file("saved.dat");
+  ALLEGRO_FILE *out = al_fopen(path.c_str(), "wb");
+  EXPECT_TRUE(q7f_save_allegro_bitmap_f(out, image));
+  al_fclose(out);
+  al_destroy_bitmap(image);
+  std::filesystem::remove(fixed);
+  ALLEGRO_FILE *in = al_fopen(path.c_str(), "rb");
+  ALLEGRO_BITMAP *loaded = q7f_load_allegro_bitmap_f(in, 0);
+  al_fclose(in);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(al_get_bitmap_width(loaded), 3);
+  al_destroy_bitmap(loaded);
 }
 
 TEST_F(Bitmaps, EmbeddedBitmapAtTheStartOfAFileReloads) {

@@ -179,6 +179,9 @@ TEST_F(InputHandler, AnAxisIsHeldFromItsThresholdInItsDirection) {
   constexpr Case cases[] = {
       {0, 0.5f, 0.7f, true},  {0, 0.5f, -0.7f, true},  {0, 0.5f, 0.4f, false}, {0, 0.5f, 0.5f, true},
       {-1, 0.1f, -0.5f, true}, {-1, 0.1f, 0.5f, false}, {1, 0.1f, 0.5f, true},  {1, 0.1f, -0.5f, false},
+      // No threshold, as on axes past the six a twin-stick mapping expects:
+      // a resting axis is not held, a moved one is.
+      {0, 0, 0, false},        {0, 0, 0.3f, true},
   };
   for (const Case &c : cases) {
     Q7F_INPUT_HANDLER_ELEMENT &e = joystick_element(0);

@@ -165,6 +165,8 @@ class MusicPlayer : public q7f_test::FrameworkTest {
     q7f_test::FrameworkTest::TearDown();
     EXPECT_EQ(q7f_stream, nullptr);
     EXPECT_EQ(q7f_music_thread, nullptr);
+    EXPECT_EQ(q7f_music_mutex, nullptr) << "tear-down destroys the mutexes";
+    EXPECT_EQ(q7f_music_state_mutex, nullptr);
     q7f_music_looping_disabled = false;
     q7f_set_music_volume(1.0f);
   }
@@ -361,6 +363,20 @@ TEST_F(MusicAroundDrawingHalt, HaltPausesAndResumeRestartsTheMusic) {
   ASSERT_TRUE(play(module));
   send(ALLEGRO_EVENT_DISPLAY_HALT_DRAWING);
   EXPECT_EQ(q7f_get_music_state(), Q7F_MUSIC_PAUSED);
+  EXPECT_FALSE(al_get_audio_stream_playing(q7f_stream));
+  send(ALLEGRO_EVENT_DISPLAY_RESUME_DRAWING);
+  EXPECT_EQ(q7f_get_music_state(), Q7F_MUSIC_PLAYING);
+  EXPECT_TRUE(al_get_audio_stream_playing(q7f_stream));
+}
+
+TEST_F(MusicAroundDrawingHalt, AHaltWhileANewTrackLoadsPausesThatTrack) {
+  gate::use();
+  ASSERT_TRUE(q7f_play_music(module.c_str()));
+  al_set_standard_file_interface();
+  send(ALLEGRO_EVENT_DISPLAY_HALT_DRAWING);  // must not wait for the load
+  gate::let_through();
+  EXPECT_EQ(settled_music_state(), Q7F_MUSIC_PAUSED);
+  ASSERT_NE(q7f_stream, nullptr);
   EXPECT_FALSE(al_get_audio_stream_playing(q7f_stream));
   send(ALLEGRO_EVENT_DISPLAY_RESUME_DRAWING);
   EXPECT_EQ(q7f_get_music_state(), Q7F_MUSIC_PLAYING);

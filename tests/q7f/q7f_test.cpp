@@ -162,6 +162,15 @@ TEST(Startup, NoDisplayIsRecordedWhenAsked) {
   stop_framework();
 }
 
+TEST(Startup, ATitleTooLongForItsBufferFailsStartUp) {
+  const std::string title(1024, 't');
+  EXPECT_FALSE(q7f_initialize(title.c_str(), 540, 520, 60.0, nullptr, nullptr, Q7F_NO_DISPLAY, nullptr));
+  stop_framework();
+  const std::string fits(1023, 't');
+  EXPECT_TRUE(q7f_initialize(fits.c_str(), 540, 520, 60.0, nullptr, nullptr, Q7F_NO_DISPLAY, nullptr));
+  stop_framework();
+}
+
 using StartupDeathTest = testing::Test;
 
 TEST(StartupDeathTest, WithoutASoundDeviceStartUpSucceedsWithoutSound) {

@@ -52,3 +52,11 @@ TEST(Rng, ResultsStayInRange) {
     ASSERT_LT(d, 1.0);
   }
 }
+
+TEST(Rng, ABoundOfZeroOrLessGivesZero) {
+  for (int bound : {0, -1, -60}) {
+    SCOPED_TRACE(bound);
+    uint32_t state = 12345;
+    EXPECT_EQ(q7f_random(&state, bound), 0);
+  }
+}

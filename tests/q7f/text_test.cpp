@@ -80,6 +80,12 @@ TEST_F(Text, StoreLimitsCutLongWordsAndDropLinesBeyondSixtyFour) {
   const std::string word(300, 'x');
   EXPECT_EQ(wrap(font, 40, 0, word), (Lines{std::string(255, 'x'), std::string(45, 'x')}));
   EXPECT_EQ(wrap(font, 1e9f, 0, "a " + word), (Lines{"a", std::string(255, 'x'), std::string(45, 'x')}));
+  // A cut never splits a character: 255 bytes would end inside the 128th "é".
+  std::string accents, first, rest;
+  for (int i = 0; i < 200; i++) accents += "\xc3\xa9";
+  first = accents.substr(0, 254);
+  rest = accents.substr(254);
+  EXPECT_EQ(wrap(font, 1e9f, 0, accents), (Lines{first, rest}));
   std::string many;
   for (int i = 0; i < 100; i++) many += std::to_string(i) + "\n";
   const Lines lines = wrap(font, 100, 0, many);

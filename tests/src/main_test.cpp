@@ -42,11 +42,14 @@ std::string binary_dir() {
 // leak check at exit: its audio and OpenGL drivers leave records behind that
 // only a full stack walk, far too slow for a whole game, tells apart from
 // ours. The unit tests leak-check the same code.
-std::vector<char *> program_environment() {
+// Without a display the variable naming the X display is left out.
+std::vector<char *> program_environment(bool with_display) {
   static std::string no_leak_check = "ASAN_OPTIONS=detect_leaks=0";
   std::vector<char *> variables;
   for (char **variable = environ; *variable; ++variable) {
-    if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0) variables.push_back(*variable);
+    if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) == 0) continue;
+    if (!with_display && std::strncmp(*variable, "DISPLAY=", 8) == 0) continue;
+    variables.push_back(*variable);
   }
   variables.push_back(no_leak_check.data());
   variables.push_back(nullptr);
@@ -68,8 +71,7 @@ bool run_command(std::vector<std::string> words) {
 class Game {
  public:
   // Standard output and error go to `output` when one is named.
-  explicit Game(std::vector<std::string> arguments, const std::string &output = "",
-                std::vector<char *> environment = program_environment()) {
+  explicit Game(std::vector<std::string> arguments, bool with_display = true, const std::string &output = "") {
     std::string path = binary_dir() + "/marblo";
     std::vector<char *> argv{path.data()};
     for (std::string &argument : arguments) argv.push_back(argument.data());
@@ -80,7 +82,9 @@ class Game {
       posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
-    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environment.data()) != 0) pid_ = 0;
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), program_environment(with_display).data()) != 0) {
+      pid_ = 0;
+    }
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Game() {
@@ -149,15 +153,16 @@ bool window_size(unsigned long window, int *width, int *height) {
   return steady >= 5;
 }
 
-// The settled size once it is the expected one, or the last one seen when
-// it does not become that within the time: a slow start (sanitizers, a busy
-// machine) shows the first window size for longer than one steady read.
-bool settled_size(unsigned long window, int expected_width, int expected_height, int *width, int *height) {
+// The window's size once it has become the expected one, or the last steady
+// size when it does not within a while: on a busy machine the game may show
+// its first size for a moment before it sizes the window to the monitor.
+bool final_window_size(unsigned long window, int expected_width, int expected_height, int *width, int *height) {
   auto deadline = Clock::now() + std::chrono::seconds(15);
   bool steady = false;
   do {
     steady = window_size(window, width, height);
-  } while (!(steady && *width == expected_width && *height == expected_height) && Clock::now() < deadline);
+    if (steady && *width == expected_width && *height == expected_height) return true;
+  } while (Clock::now() < deadline);
   return steady;
 }
 
@@ -179,6 +184,33 @@ TEST_F(Program, TheCloseButtonEndsItAndTheSettingsAreWritten) {
   std::string text = q7f_test::read_file(settings_);
   EXPECT_NE(text.find("window_pos_x"), std::string::npos) << text;
   EXPECT_NE(text.find("window_pos_y"), std::string::npos) << text;
+}
+
+TEST_F(Program, WithoutADisplayItEndsWithAFailureInsteadOfACrash) {
+  Game game({}, false);
+  int status = game.exit_status(std::chrono::seconds(60));
+  EXPECT_NE(status, 0) << "launchers must see the failed start";
+  EXPECT_NE(status, 128) << "a signal ended it";
+  EXPECT_NE(status, -1) << "it never ended";
+}
+
+TEST_F(Program, AnImpossibleSavedDisplaySizeIsIgnoredAndForgotten) {
+  for (const char *size : {"display_width=-5\ndisplay_height=-5\n", "display_width=0\ndisplay_height=600\n",
+                           "display_width=100000\ndisplay_height=100000\n"}) {
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(q7f_test::write_file(settings_, std::string("[Q7F]\nforce_window=true\n") + size));
+    Game game({});
+    unsigned long window = game.window();
+    ASSERT_NE(window, 0u) << "the game starts";
+    int width = 0, height = 0;
+    ASSERT_TRUE(final_window_size(window, 945, 910, &width, &height));
+    EXPECT_EQ(width, 945);
+    EXPECT_EQ(height, 910);
+    EXPECT_EQ(game.close(), 0);
+    // What is written back is the size the window really had.
+    std::string text = q7f_test::read_file(settings_);
+    EXPECT_NE(text.find("display_width=945\n"), std::string::npos) << text;
+  }
 }
 
 TEST_F(Program, TheFirstStartWritesTheLeaderboardAddresses) {
@@ -204,7 +236,7 @@ TEST_F(Program, AWindowedStartSizesTheWindowToTheMonitor) {
     unsigned long window = game.window();
     ASSERT_NE(window, 0u);
     int width = 0, height = 0;
-    ASSERT_TRUE(settled_size(window, c.width, c.height, &width, &height));
+    ASSERT_TRUE(final_window_size(window, c.width, c.height, &width, &height));
     EXPECT_EQ(width, c.width);
     EXPECT_EQ(height, c.height);
     EXPECT_EQ(game.close(), 0);
@@ -241,15 +273,11 @@ TEST_F(Program, HelpAndVersionAnswerWithoutADisplay) {
     const char *argument, *expected;
   };
   constexpr Case cases[] = {{"--help", "--capture_demo FILE"}, {"--version", "Marblo "}};
-  std::vector<char *> environment;
-  for (char *variable : program_environment()) {
-    if (!variable || std::strncmp(variable, "DISPLAY=", 8) != 0) environment.push_back(variable);
-  }
   q7f_test::TempDir folder;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.argument);
     std::string output = folder.file("output.txt");
-    Game game({c.argument}, output, environment);
+    Game game({c.argument}, false, output);
     EXPECT_EQ(game.exit_status(std::chrono::seconds(10)), 0);
     std::string text = q7f_test::read_file(output);
     EXPECT_NE(text.find(c.expected), std::string::npos) << text;
@@ -260,7 +288,7 @@ TEST_F(Program, HelpAndVersionAnswerWithoutADisplay) {
 TEST_F(Program, AnUnknownSwitchIsPointedOutAndTheGameStillStarts) {
   q7f_test::TempDir folder;
   std::string output = folder.file("output.txt");
-  Game game({"--fulscreen"}, output);
+  Game game({"--fulscreen"}, true, output);
   EXPECT_NE(game.window(), 0u);
   EXPECT_EQ(game.close(), 0);
   std::string text = q7f_test::read_file(output);
@@ -319,7 +347,7 @@ TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
     unsigned long window = game.window();
     ASSERT_NE(window, 0u);
     int width = 0, height = 0;
-    ASSERT_TRUE(settled_size(window, 945, 910, &width, &height));
+    ASSERT_TRUE(final_window_size(window, 945, 910, &width, &height));
     ASSERT_EQ(width, 945);
     ASSERT_EQ(height, 910);
     q7f_test::WindowImage before = steady_picture(window);
@@ -350,7 +378,7 @@ TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
     unsigned long window = game.window();
     ASSERT_NE(window, 0u);
     int w = 0, h = 0;
-    ASSERT_TRUE(keys[0] ? settled_size(window, 1920, 1080, &w, &h) : settled_size(window, width, height, &w, &h));
+    ASSERT_TRUE(keys[0] ? final_window_size(window, 1920, 1080, &w, &h) : final_window_size(window, width, height, &w, &h));
     if (keys[0]) {
       EXPECT_EQ(w, 1920);
       EXPECT_EQ(h, 1080);

@@ -135,7 +135,7 @@ TEST_F(Window, MangledDisplaySettingsStillGiveAWindowOrFullscreen) {
       {"force_window=true\ndisplay_width=wide\ndisplay_height=-40\n", false},
       {"force_window=true\ndisplay_width=99999999999\ndisplay_height=0\n", false},
       {"force_window=\nforce_fullscreen=\ndisplay_width=\n", true},
-      {"force_window=TRUE\nwindow_pos_x=-99999\nwindow_pos_y=x\nsave_window_pos=true\n", true},
+      {"force_window=tru\nwindow_pos_x=-99999\nwindow_pos_y=x\nsave_window_pos=true\n", true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.settings);

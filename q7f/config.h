@@ -1,0 +1,23 @@
+// The one way every part of the program reads values from its configuration
+// files and sidecars: a boolean is "true" or "false" in any case, a number is
+// a whole decimal (or floating) number that is finite, and anything else is
+// junk that gives the caller's default.
+#pragma once
+
+#include <allegro5/allegro.h>
+
+// True when the text is a whole number that fits an int (spaces around it
+// allowed); *value is left alone otherwise.
+bool q7f_parse_int(const char *text, int *value);
+// The same for a finite float.
+bool q7f_parse_float(const char *text, float *value);
+// True when the text is "true" (value true) or "false" (value false), in any
+// case.
+bool q7f_text_is_bool(const char *text, bool value);
+
+// The key's value read by the rules above, or the fallback when the key is
+// missing or holds junk. A null configuration has no keys.
+int q7f_get_config_int(const ALLEGRO_CONFIG *config, const char *section, const char *key, int fallback);
+float q7f_get_config_float(const ALLEGRO_CONFIG *config, const char *section, const char *key, float fallback);
+// True when the key holds that boolean; a missing key or junk holds neither.
+bool q7f_config_is(const ALLEGRO_CONFIG *config, const char *section, const char *key, bool value);
