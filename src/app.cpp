@@ -146,15 +146,6 @@ void after_framework(APP_INSTANCE *app, ALLEGRO_EVENT *event) {
 
 // ---------------------------------------------------------------- public functions
 
-bool mrb_save_screenshot() {
-  if (!q7f_display) return false;
-  char name[64];
-  std::snprintf(name, sizeof name, "screen_%d.png", mrb_screenshot_count);
-  bool saved = al_save_bitmap(name, al_get_backbuffer(q7f_display));
-  mrb_screenshot_count++;
-  return saved;
-}
-
 bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
   app->landscape = !wants_tall_layout(argc, argv);
   int height = app->landscape ? MRB_WIDE_HEIGHT : MRB_TALL_HEIGHT;

@@ -243,29 +243,33 @@ TEST_F(Program, AWindowedStartSizesTheWindowToTheMonitor) {
   }
 }
 
-TEST_F(Program, PrintScreenSavesNumberedScreenshots) {
-  // The game changes into the folder that holds its data.
-  fs::path folder = binary_dir();
-  fs::remove(folder / "screen_0.png");
-  fs::remove(folder / "screen_1.png");
-  Game game({});
-  unsigned long window = game.window();
-  ASSERT_NE(window, 0u);
-  std::string id = std::to_string(window);
-  // Keys typed while the game still loads may be lost, so press again until
-  // the file appears, as a player would.
-  for (int shot = 0; shot < 2; shot++) {
-    fs::path file = folder / ("screen_" + std::to_string(shot) + ".png");
+TEST_F(Program, BackquoteInTwoRunsLeavesTwoNumberedShotsInThePicturesFolder) {
+  // A fresh HOME has no pictures folder and no user-dirs.dirs.
+  fs::path folder = fs::path(std::getenv("HOME")) / "Pictures" / "Marblo";
+  fs::remove_all(folder.parent_path());
+  q7f_test::TempDir output_folder;
+  for (int run = 0; run < 2; run++) {
+    SCOPED_TRACE(run);
+    std::string output = output_folder.file("output.txt");
+    Game game({}, true, output);
+    unsigned long window = game.window();
+    ASSERT_NE(window, 0u);
+    // Keys typed while the game still loads may be lost, so press again until
+    // the file appears, as a player would.
+    fs::path file = folder / ("screen_" + std::to_string(run) + ".png");
     for (int press = 0; press < 20 && !fs::exists(file); press++) {
-      ASSERT_TRUE(run_command({"xdotool", "windowfocus", "--sync", id}));
-      ASSERT_TRUE(run_command({"xdotool", "key", "Print"}));
+      ASSERT_TRUE(run_command({"xdotool", "windowfocus", "--sync", std::to_string(window)}));
+      ASSERT_TRUE(run_command({"xdotool", "key", "grave"}));
       for (int i = 0; i < 20 && !fs::exists(file); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    EXPECT_EQ(game.close(), 0);
     EXPECT_TRUE(fs::exists(file)) << file;
+    std::string printed = q7f_test::read_file(output);
+    EXPECT_NE(printed.find(file.string()), std::string::npos) << printed;
   }
-  EXPECT_EQ(game.close(), 0);
-  fs::remove(folder / "screen_0.png");
-  fs::remove(folder / "screen_1.png");
+  // Nothing lands in the data folder any more.
+  EXPECT_FALSE(fs::exists(fs::path(binary_dir()) / "screen_0.png"));
+  fs::remove_all(folder.parent_path());
 }
 
 TEST_F(Program, HelpAndVersionAnswerWithoutADisplay) {
