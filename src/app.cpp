@@ -17,13 +17,19 @@
 #include "q7f/view.h"
 #include "src/achievements.h"
 #include "src/assets.h"
+#include "src/bg_object.h"
+#include "src/game.h"
 #include "src/input.h"
+#include "src/credits.h"
 #include "src/intro.h"
 #include "src/layout.h"
 #include "src/main.h"
+#include "src/menus.h"
 #include "src/mouse.h"
+#include "src/particle.h"
 #include "src/pointer.h"
 #include "src/settings.h"
+#include "src/privacy.h"
 #include "src/window.h"
 
 // ---------------------------------------------------------------- constants
@@ -35,7 +41,6 @@ constexpr unsigned GAME_FLAGS = Q7F_USE_KEYBOARD | Q7F_USE_MOUSE | Q7F_USE_JOYST
                                 Q7F_ANY_ORIENTATION;
 constexpr double TICKS_PER_SECOND = 60.0;
 constexpr float CURSOR_OFFSET = -2.0f;
-constexpr const char *TITLE_MUSIC = "data/music/verge_of_happiness_remix.xm";
 
 }  // namespace
 
@@ -100,6 +105,12 @@ bool screenshot_requested() {
 
 void screen_logic(APP_INSTANCE *app) {
   switch (app->state) {
+    case MRB_STATE_GAME:
+      mrb_game_logic(app);
+      break;
+    case MRB_STATE_PRIVACY:
+      mrb_privacy_logic(app);
+      break;
     default:
       mrb_intro_logic(app);
       break;
@@ -108,6 +119,12 @@ void screen_logic(APP_INSTANCE *app) {
 
 void screen_render(APP_INSTANCE *app) {
   switch (app->state) {
+    case MRB_STATE_GAME:
+      mrb_game_render(app);
+      break;
+    case MRB_STATE_PRIVACY:
+      mrb_privacy_render(app);
+      break;
     default:
       mrb_intro_render(app);
       break;
@@ -165,11 +182,18 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
   _mrb_update_views(app, al_get_display_width(q7f_display), al_get_display_height(q7f_display));
   app_read_config(app);
   app_read_user_data(app);
+  if (!mrb_intro_initialize(app)) return fail("Failed to create menu!");
   sample_ball_colors(app);
   set_level_colors(app);
   app->input.joystick_number = -1;
   app->input.joystick = nullptr;
-  if (app->music_enabled) q7f_play_music(TITLE_MUSIC);
+  mrb_setup_bg_objects(app);
+  mrb_setup_credits(&app->credits);
+  mrb_intro_setup(app);
+  if (app->music_enabled) q7f_play_music(MRB_TITLE_MUSIC);
+  // The tall title never waits for a press; a first run starts the setup.
+  if (!app->landscape) app->show_menu = true;
+  if (app->setup_pending) app->menu_state = MRB_MENU_UPLOAD;
   app->state = MRB_STATE_MENUS;
   return true;
 }
@@ -183,6 +207,7 @@ void app_logic(void *data) {
   mrb_absorb_warp_motion(app);
   screen_logic(app);
   mrb_mouse_cursor_logic();
+  mrb_particles_logic(app);
   q7f_steam_integration_logic();
 }
 
@@ -191,6 +216,8 @@ void app_render(void *data) {
   screen_render(app);
   q7f_select_view(app->main_view);
   al_hold_bitmap_drawing(true);
+  // Text particles fly over every screen.
+  mrb_render_particle_list(app, app->particle_list_front, app->particle_list_front_count);
   mrb_render_cursor(app->bitmap[MRB_IMAGE_CURSOR], CURSOR_OFFSET, CURSOR_OFFSET);
   al_hold_bitmap_drawing(false);
   // The frame is complete and not yet shown: exactly what the player sees.
@@ -213,6 +240,7 @@ void app_exit(APP_INSTANCE *app) {
   app->main_view = app->lower_view = nullptr;
   free_graphics(app);
   free_sounds(app);
+  mrb_intro_destroy_menus(app);
   mrb_deinitialize_achievements(&app->achievements);
   mrb_destroy_input(&app->input);
   q7f_shutdown_steam_integration();

@@ -8,6 +8,7 @@
 #include "q7f/q7f.h"
 #include "q7f/view.h"
 #include "src/main.h"
+#include "src/menus.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ void _mrb_update_views(APP_INSTANCE *app, int width, int height) {
   q7f_set_view_virtual_dimensions(app->main_view, MRB_VIRTUAL_WIDTH, MRB_WIDE_HEIGHT);
   q7f_adjust_view(app->main_view, base.left, base.top, visible_width, main_height, VIEW_FOCUS_X, VIEW_FOCUS_Y, 0);
   lay_out_lower_view(app, base, virtual_height, main_height);
+  mrb_intro_center_menus(app);
 }
 
 void mrb_update_views_for_monitor(APP_INSTANCE *app) {

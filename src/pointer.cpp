@@ -70,6 +70,12 @@ void mrb_choose_pointer_source(APP_INSTANCE *app) {
     app->control_mode = MRB_CONTROL_KEYS;
   } else if (app->mouse_moved) {
     discard_mouse_motion();
+    // The player stays where it is; the pointer comes to it.
+    if (app->state == MRB_STATE_GAME && app->game.game_state == MRB_GAME_PLAYING) {
+      q7f_select_view(app->main_view);
+      q7f_set_mouse_xy(app->game.player.x, app->game.player.y);
+      app->warp_grace = MRB_WARP_GRACE_TICKS;
+    }
     app->control_mode = MRB_CONTROL_MOUSE;
     app->mouse_moved = false;
     mouse_step(app);

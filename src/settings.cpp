@@ -10,8 +10,10 @@
 #include "q7f/config.h"
 #include "q7f/q7f.h"
 #include "q7f/steam.h"
+#include "src/game.h"
 #include "src/leaderboard.h"
 #include "src/main.h"
+#include "src/menus.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -77,28 +79,6 @@ void read_user_name(APP_INSTANCE *app) {
   }
 }
 
-void read_custom_rules(APP_INSTANCE *app) {
-  MRB_GAME &game = app->game;
-  game.custom_rules = false;
-  game.speed_multiplier = 1.0f;
-  game.start_level = 0;
-  game.start_lives = 0;
-  // A key that is there turns the custom rules on even when its value is
-  // junk, which then reads as the rule's default.
-  if (al_get_config_value(q7f_user_data, GAME_DATA, "speed_multiplier")) {
-    game.speed_multiplier = q7f_get_config_float(q7f_user_data, GAME_DATA, "speed_multiplier", 1.0f);
-    game.custom_rules = true;
-  }
-  if (al_get_config_value(q7f_user_data, GAME_DATA, "start_level")) {
-    game.start_level = q7f_get_config_int(q7f_user_data, GAME_DATA, "start_level", 0);
-    if (game.start_level != 0) game.custom_rules = true;
-  }
-  if (al_get_config_value(q7f_user_data, GAME_DATA, "start_lives")) {
-    game.start_lives = q7f_get_config_int(q7f_user_data, GAME_DATA, "start_lives", 0);
-    game.custom_rules = true;
-  }
-}
-
 void read_server_addresses(APP_INSTANCE *app) {
   static constexpr ServerAddress addresses[] = {
       {"leaderboard_get_user_key_url", "/scripts/leaderboards/get_user_key.php",
@@ -127,7 +107,7 @@ void read_server_addresses(APP_INSTANCE *app) {
 
 void app_read_config(APP_INSTANCE *app) {
   app->input.dead_zone = q7f_get_config_float(q7f_config, GAME_DATA, "Controller Dead Zone", MRB_DEFAULT_DEAD_ZONE);
-  app->mouse_sensitivity = q7f_get_config_float(q7f_config, "App Config", "Mouse Sensitivity", 0.0f);
+  app->mouse_sensitivity = mrb_clamp_sensitivity(q7f_get_config_float(q7f_config, "App Config", "Mouse Sensitivity", 0.0f));
 }
 
 void app_read_user_data(APP_INSTANCE *app) {
@@ -137,6 +117,6 @@ void app_read_user_data(APP_INSTANCE *app) {
   app->upload_scores = setting_is_true(q7f_user_data, GAME_DATA, "Upload Scores");
   app->music_enabled = setting_is_true(q7f_user_data, GAME_DATA, "Music Enabled");
   app->game_mode = q7f_get_config_int(q7f_user_data, GAME_DATA, "Game Mode", 1) != 0 ? MRB_MODE_EASY : MRB_MODE_NORMAL;
-  read_custom_rules(app);
+  mrb_game_read_custom_rules(&app->game, q7f_user_data);
   read_server_addresses(app);
 }
