@@ -155,6 +155,7 @@ void after_framework(APP_INSTANCE *app, ALLEGRO_EVENT *event) {
       mrb_pointer_event(app, event);
       mrb_handle_joystick_event(&app->input, event);
       mrb_watch_fullscreen_keys(event);
+      mrb_watch_focus(event);
       break;
   }
 }
@@ -205,6 +206,7 @@ void app_logic(void *data) {
   if (!app->text_entry) mrb_read_input(&app->input);
   mrb_choose_pointer_source(app);
   mrb_absorb_warp_motion(app);
+  mrb_pause_on_focus_loss(app);
   screen_logic(app);
   mrb_mouse_cursor_logic();
   mrb_particles_logic(app);

@@ -8,11 +8,13 @@
 #include <iterator>
 #include <string>
 
+#include "q7f/config.h"
 #include "q7f/display.h"
 #include "q7f/icon.h"
 #include "q7f/keyboard.h"
 #include "q7f/loop.h"
 #include "q7f/q7f.h"
+#include "src/game.h"
 #include "src/main.h"
 
 namespace {
@@ -27,6 +29,10 @@ constexpr const char *SECTION = "Q7F";
 // again within one tick, so the held state cannot tell; the character event
 // carries the modifiers of the moment.
 bool alt_enter_typed = false;
+
+bool focus_lost = false;
+constexpr const char *GAME_SETTINGS = "App Config";
+constexpr const char *PAUSE_KEY = "pause_on_focus_loss";
 
 bool monitor_size(int *width, int *height) {
   ALLEGRO_MONITOR_INFO monitor;
@@ -109,5 +115,24 @@ bool mrb_toggle_fullscreen(APP_INSTANCE *app) {
   }
   remember_mode();
   _mrb_update_views(app, al_get_display_width(q7f_display), al_get_display_height(q7f_display));
+  return true;
+}
+
+void mrb_watch_focus(const ALLEGRO_EVENT *event) {
+  if (event->type == ALLEGRO_EVENT_DISPLAY_SWITCH_OUT) focus_lost = true;
+}
+
+bool mrb_pause_on_focus_loss(APP_INSTANCE *app) {
+  if (!focus_lost) return false;
+  focus_lost = false;
+  // Only an explicit "false" turns it off, for players who steer with a
+  // controller while another window has the focus.
+  if (q7f_config_is(q7f_config, GAME_SETTINGS, PAUSE_KEY, false)) return false;
+  if (app->state != MRB_STATE_GAME) return false;
+  int state = app->game.game_state;
+  if (state != MRB_GAME_WAITING && state != MRB_GAME_PLAYING) return false;
+  // The game's own Escape handling pauses, so that this pause is exactly
+  // the one the player knows, pointer placement included.
+  if (_q7f_key_state) _q7f_key_state[ALLEGRO_KEY_ESCAPE].pressed = true;
   return true;
 }

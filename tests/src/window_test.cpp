@@ -12,6 +12,7 @@
 #include "q7f/keyboard.h"
 #include "q7f/loop.h"
 #include "q7f/q7f.h"
+#include "src/game.h"
 #include "src/main.h"
 #include "src/window.h"
 #include "support/events.h"
@@ -149,6 +150,46 @@ TEST_F(Window, MangledDisplaySettingsStillGiveAWindowOrFullscreen) {
     q7f_test::stop_framework();
     app_ = std::make_unique<APP_INSTANCE>();
   }
+}
+
+TEST_F(Window, LosingTheFocusPausesAGameAsEscapeDoesAndRegainingItDoesNotResume) {
+  struct Case {
+    const char *setting;  // "pause_on_focus_loss", null when absent
+    int game_state;
+    bool pauses;
+  };
+  constexpr Case cases[] = {
+      {nullptr, MRB_GAME_PLAYING, true},
+      {nullptr, MRB_GAME_WAITING, true},
+      {"junk", MRB_GAME_PLAYING, true},
+      {"false", MRB_GAME_PLAYING, false},
+  };
+  ASSERT_TRUE(start("force_window=true\n"));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.setting ? c.setting : "absent") + ", state " + std::to_string(c.game_state));
+    al_remove_config_section(q7f_config, "App Config");
+    if (c.setting) al_set_config_value(q7f_config, "App Config", "pause_on_focus_loss", c.setting);
+    mrb_game_initialize(app_.get(), false, MRB_MODE_EASY);
+    app_->state = MRB_STATE_GAME;
+    app_->game.game_state = c.game_state;
+    ALLEGRO_EVENT lost{};
+    lost.type = ALLEGRO_EVENT_DISPLAY_SWITCH_OUT;
+    mrb_event_handler(&lost, app_.get());
+    app_logic(app_.get());
+    EXPECT_EQ(app_->game.game_state == MRB_GAME_PAUSED, c.pauses);
+    ALLEGRO_EVENT back{};
+    back.type = ALLEGRO_EVENT_DISPLAY_SWITCH_IN;
+    mrb_event_handler(&back, app_.get());
+    for (int tick = 0; tick < 5; tick++) app_logic(app_.get());
+    EXPECT_EQ(app_->game.game_state == MRB_GAME_PAUSED, c.pauses) << "regaining the focus resumed";
+  }
+  // The menus keep running.
+  app_->state = MRB_STATE_MENUS;
+  ALLEGRO_EVENT lost{};
+  lost.type = ALLEGRO_EVENT_DISPLAY_SWITCH_OUT;
+  mrb_event_handler(&lost, app_.get());
+  app_logic(app_.get());
+  EXPECT_FALSE(q7f_quit) << "the menus took the focus loss for Escape";
 }
 
 }  // namespace
