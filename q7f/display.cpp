@@ -13,6 +13,7 @@
 
 #include "q7f/config.h"
 #include "q7f/debug.h"
+#include "q7f/icon.h"
 #include "q7f/loop.h"
 #include "q7f/q7f.h"
 #include "q7f/view.h"
@@ -121,6 +122,7 @@ void finish_creation(int width, int height, const DisplayRequest &request) {
   if (request.has_position) al_set_window_position(q7f_display, request.x, request.y);
   if (q7f_default_view) handle_view_resize();
   q7f_set_windows_icon("allegro_icon");
+  _q7f_apply_window_icons();
   al_set_new_window_position(INT_MAX, INT_MAX);
 }
 
@@ -234,7 +236,11 @@ int go_windowed(int width, int height, bool resizable, bool *resize_failed) {
     recreate = !al_set_display_flag(q7f_display, ALLEGRO_FULLSCREEN_WINDOW, false);
     if (!recreate) q7f_flags &= ~Q7F_USE_FULLSCREEN;
   }
-  if (!recreate && !al_resize_display(q7f_display, width, height)) {
+  // The library waits for the window to change and reports a failure when a
+  // window that already has the size (a window manager restores the size it
+  // had before fullscreen) does not change.
+  bool has_size = al_get_display_width(q7f_display) == width && al_get_display_height(q7f_display) == height;
+  if (!recreate && !has_size && !al_resize_display(q7f_display, width, height)) {
     recreate = true;
     *resize_failed = true;
   }
@@ -277,6 +283,7 @@ int change_display(int width, int height, unsigned flags, bool resizable) {
     q7f_select_view(q7f_default_view);
   }
   q7f_set_windows_icon("allegro_icon");
+  _q7f_apply_window_icons();
   al_set_new_window_position(INT_MAX, INT_MAX);
   return Q7F_GFX_OK;
 }

@@ -25,6 +25,7 @@
 #include "q7f/config.h"
 #include "q7f/debug.h"
 #include "q7f/display.h"
+#include "q7f/icon.h"
 #include "q7f/keyboard.h"
 #include "q7f/loop.h"
 #include "q7f/mouse.h"
@@ -346,6 +347,7 @@ void q7f_finish() {
   q7f_current_view = nullptr;
   if (q7f_display) al_destroy_display(q7f_display);
   q7f_display = nullptr;
+  _q7f_free_window_icons();
   if (q7f_queue) al_destroy_event_queue(q7f_queue);
   q7f_queue = nullptr;
 
@@ -387,11 +389,29 @@ void q7f_setup_directories(const char *path) {
   for (int i = levels - 1; i >= 0; i--) al_make_directory(folders[i].c_str());
 }
 
+namespace {
+
+// An installed program's data: PREFIX/share/PACKAGE beside PREFIX/bin, so
+// that a game installed under any prefix finds its data.
+bool change_to_installed_data(const ALLEGRO_PATH *resources) {
+  if (!q7f_package_name || al_get_path_num_components(resources) < 1) return false;
+  ALLEGRO_PATH *folder = al_clone_path(resources);
+  al_remove_path_component(folder, -1);
+  al_append_path_component(folder, "share");
+  al_append_path_component(folder, q7f_package_name);
+  bool found = marker_in(folder) && al_change_directory(al_path_cstr(folder, ALLEGRO_NATIVE_PATH_SEP));
+  al_destroy_path(folder);
+  return found;
+}
+
+}  // namespace
+
 bool _q7f_find_data_folder() {
   if (al_filename_exists(DATA_MARKER)) return true;
   if (ALLEGRO_PATH *resources = al_get_standard_path(ALLEGRO_RESOURCES_PATH)) {
-    bool found = marker_in(resources) &&
-                 al_change_directory(al_path_cstr(resources, ALLEGRO_NATIVE_PATH_SEP));
+    bool found = (marker_in(resources) &&
+                  al_change_directory(al_path_cstr(resources, ALLEGRO_NATIVE_PATH_SEP))) ||
+                 change_to_installed_data(resources);
     al_destroy_path(resources);
     if (found) return true;
   }

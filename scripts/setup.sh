@@ -15,6 +15,7 @@ packages=(
   curl ffmpeg
   libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev postgresql sqlite3 chromium wrk
   fonts-dotgothic16 fonts-pc
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

@@ -32,6 +32,7 @@
 #include "src/pointer.h"
 #include "src/privacy.h"
 #include "src/settings.h"
+#include "src/window.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -155,6 +156,8 @@ void after_framework(APP_INSTANCE *app, ALLEGRO_EVENT *event) {
     default:
       mrb_pointer_event(app, event);
       mrb_handle_joystick_event(&app->input, event);
+      mrb_watch_fullscreen_keys(event);
+      mrb_watch_focus(event);
       break;
   }
 }
@@ -163,21 +166,13 @@ void after_framework(APP_INSTANCE *app, ALLEGRO_EVENT *event) {
 
 // ---------------------------------------------------------------- public functions
 
-bool mrb_save_screenshot() {
-  if (!q7f_display) return false;
-  char name[64];
-  std::snprintf(name, sizeof name, "screen_%d.png", mrb_screenshot_count);
-  bool saved = al_save_bitmap(name, al_get_backbuffer(q7f_display));
-  mrb_screenshot_count++;
-  return saved;
-}
-
 bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
   app->landscape = !wants_tall_layout(argc, argv);
   int height = app->landscape ? MRB_WIDE_HEIGHT : MRB_TALL_HEIGHT;
   if (!q7f_initialize("Marblo", MRB_VIRTUAL_WIDTH, height, TICKS_PER_SECOND, app_logic, app_render, GAME_FLAGS, app)) {
     return fail("Error initializing Q7F");
   }
+  mrb_set_window_icon();
   _mrb_show_load_screen(nullptr, MRB_COLOR_SKY, nullptr);
   if (!mrb_initialize_achievements(&app->achievements)) return fail("Error initializing achievements list!");
   if (!q7f_option_is_set(Q7F_OPTION_RENDER_MODE)) q7f_set_option(Q7F_OPTION_RENDER_MODE, Q7F_RENDER_MODE_ALWAYS_CLEAR);
@@ -211,10 +206,12 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
 void app_logic(void *data) {
   APP_INSTANCE *app = instance(data);
   mrb_demo_logic(app);
+  if (mrb_use_fullscreen_key()) mrb_toggle_fullscreen(app);
   if (screenshot_requested()) screenshot_pending = true;
   if (!app->text_entry) mrb_read_input(&app->input);
   mrb_choose_pointer_source(app);
   mrb_absorb_warp_motion(app);
+  mrb_pause_on_focus_loss(app);
   screen_logic(app);
   mrb_mouse_cursor_logic();
   mrb_particles_logic(app);

@@ -36,12 +36,13 @@ constexpr KeyDirection KEY_DIRECTIONS[] = {
     {ALLEGRO_KEY_RIGHT, ALLEGRO_KEY_D, false, 1.0f},
 };
 
-// Movement keys, and keys that belong to the screenshot and the menus'
-// way back, are never "some other button".
+// Movement keys, and keys that belong to the screenshot, the menus' way
+// back and the fullscreen switch, are never "some other button".
 constexpr int NOT_A_BUTTON[] = {
     ALLEGRO_KEY_A,     ALLEGRO_KEY_D,     ALLEGRO_KEY_S,    ALLEGRO_KEY_W,     ALLEGRO_KEY_ESCAPE,
     ALLEGRO_KEY_TILDE, ALLEGRO_KEY_LEFT,  ALLEGRO_KEY_RIGHT, ALLEGRO_KEY_UP,   ALLEGRO_KEY_DOWN,
     ALLEGRO_KEY_PRINTSCREEN, ALLEGRO_KEY_BACKQUOTE, ALLEGRO_KEY_BACK,
+    ALLEGRO_KEY_F11,   ALLEGRO_KEY_ALT, ALLEGRO_KEY_ALTGR,
 };
 
 constexpr int LAST_SCANNED_KEY = 226;

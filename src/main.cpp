@@ -7,9 +7,12 @@
 #include "q7f/debug.h"
 #include "q7f/loop.h"
 #include "q7f/q7f.h"
+#include "src/command_line.h"
 #include "src/main.h"
 
 int main(int argc, char **argv) {
+  // Help and version come before anything that needs a display.
+  if (!mrb_check_command_line(argc, argv, stdout, stderr)) return 0;
   std::unique_ptr<APP_INSTANCE> app(new (std::nothrow) APP_INSTANCE{});
   if (!app) {
     q7f_debug_message("Could not allocation memory for applicartion instance.\n");

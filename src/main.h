@@ -145,5 +145,6 @@ void app_render(void *data);
 void mrb_event_handler(ALLEGRO_EVENT *event, void *data);
 void app_exit(APP_INSTANCE *app);
 
-// Saves the frame last shown as "screen_%d.png" in the working folder.
+// Saves the frame last shown as "screen_%d.png" in the screenshot folder
+// (src/screenshot.h), numbered after the highest there, and prints where.
 bool mrb_save_screenshot();

@@ -373,7 +373,40 @@ void draw_hand(Canvas &cv, bool down) {
   }
 }
 
+// The window and desktop icon: the logo's purple marble with its face, on
+// 32 drawing units that any pixel size divides. The features are kept bold
+// so that the face still reads at 16 pixels.
+void draw_icon(Canvas &cv) {
+  const Vec c{16, 16};
+  const float r = 15.2f;
+  cv.fill(with_alpha(rgb8(0, 0, 0), 0.3f), [&](Vec p) { return sd_circle(p, c + Vec{0.4f, 0.7f}, r); });
+  cv.paint([&](Vec p, float aa) {
+    const Vec q = (p - c) * (1 / r);
+    Color col = sphere_shade(rgb8(140, 70, 214), q, rgb8(120, 200, 255), 0.5f);
+    col.a = Canvas::coverage(sd_circle(p, c, r), aa);
+    return col;
+  });
+  for (float dx : {-4.6f, 4.6f}) {
+    const Vec e = c + Vec{dx, -1.6f};
+    cv.fill(WHITE, [&](Vec p) { return sd_ellipse(p, e, 3.3f, 4.0f); });
+    cv.fill(INK, [&](Vec p) { return sd_circle(p, e + Vec{0.5f, 0.8f}, 1.9f); });
+  }
+  cv.fill(INK, [&](Vec p) { return sd_arc(p, c + Vec{0, 3.2f}, 5.0f, 0.5f, PI - 0.5f, 0.9f); });
+  gloss(cv, c, r, 0.75f);
+}
+
 }  // namespace
+
+const std::vector<int> &icon_sizes() {
+  static const std::vector<int> sizes{16, 22, 24, 32, 48, 64, 128, 256, 512};
+  return sizes;
+}
+
+Canvas render_icon(int size) {
+  Canvas cv = Canvas::pixels(size, size, size / 32.0f);
+  draw_icon(cv);
+  return cv;
+}
 
 const std::array<BallColor, 7> &ball_colors() {
   static const std::array<BallColor, 7> colors{{

@@ -31,4 +31,8 @@ const std::vector<ImageRecipe> &hand_images();
 
 Canvas render(const ImageRecipe &recipe, int multiplier);
 
+// The program's icon in its square pixel sizes, smallest first.
+const std::vector<int> &icon_sizes();
+Canvas render_icon(int size);
+
 }  // namespace art

@@ -1,5 +1,6 @@
 // The art generator: writes every image of the game in the five size sets,
-// data/graphics/1x to 5x, plus the two demo hands in 1x. Depends on art.
+// data/graphics/1x to 5x, plus the two demo hands in 1x, and the program's
+// icon in every size as icons/marblo_SIZE.png. Depends on art.
 //   marblo_art OUTPUT_FOLDER [MULTIPLIER...]   (default: 1 2 3 4 5)
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_image.h>
@@ -45,6 +46,15 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "could not write %s\n", path.c_str());
         return 1;
       }
+    }
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(out / "icons", ec);
+  for (int size : art::icon_sizes()) {
+    const std::string path = (out / "icons" / ("marblo_" + std::to_string(size) + ".png")).string();
+    if (!art::render_icon(size).save_png(path)) {
+      std::fprintf(stderr, "could not write %s\n", path.c_str());
+      return 1;
     }
   }
   return 0;

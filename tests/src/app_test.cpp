@@ -1,5 +1,5 @@
 // The application: the window size rule, the view layouts of both
-// orientations, the touch echo guard and screenshots.
+// orientations, the touch echo guard and screenshots of the frame shown.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "q7f/q7f.h"
 #include "q7f/view.h"
 #include "src/main.h"
+#include "src/screenshot.h"
 #include "support/events.h"
 #include "support/framework.h"
 #include "support/game_data.h"
@@ -103,18 +104,6 @@ TEST_F(Views, MouseEventsRightAfterATouchAreEchoes) {
   }
 }
 
-TEST_F(Views, ScreenshotsAreNumberedInTheWorkingFolder) {
-  q7f_test::TempDir dir;
-  fs::path saved = fs::current_path();
-  fs::current_path(dir.path());
-  mrb_screenshot_count = 0;
-  EXPECT_TRUE(mrb_save_screenshot());
-  EXPECT_TRUE(mrb_save_screenshot());
-  EXPECT_TRUE(fs::exists("screen_0.png"));
-  EXPECT_TRUE(fs::exists("screen_1.png"));
-  fs::current_path(saved);
-}
-
 }  // namespace
 
 namespace {
@@ -159,9 +148,7 @@ TEST_F(StartUp, ReachesTheTitleScreenWithItsColours) {
 TEST_F(StartUp, AScreenshotHoldsTheFrameThatWasShown) {
   std::string printed;
   ASSERT_TRUE(start(&printed));
-  q7f_test::TempDir dir;
-  fs::path saved = fs::current_path();
-  fs::current_path(dir.path());
+  fs::remove_all(mrb_screenshot_folder());
   mrb_screenshot_count = 0;
   // Whatever the back buffer held before the frame must not be saved.
   al_set_target_backbuffer(q7f_display);
@@ -169,9 +156,10 @@ TEST_F(StartUp, AScreenshotHoldsTheFrameThatWasShown) {
   al_clear_to_color(al_map_rgb(255, 0, 255));
   _q7f_key_state[ALLEGRO_KEY_PRINTSCREEN].pressed = true;
   app_logic(app_.get());
+  testing::internal::CaptureStdout();
   q7f_render(true);
-  ALLEGRO_BITMAP *shot = al_load_bitmap("screen_0.png");
-  fs::current_path(saved);
+  testing::internal::GetCapturedStdout();
+  ALLEGRO_BITMAP *shot = al_load_bitmap((fs::path(mrb_screenshot_folder()) / "screen_0.png").c_str());
   ASSERT_NE(shot, nullptr);
   unsigned char r, g, b;
   al_unmap_rgb(al_get_pixel(shot, al_get_bitmap_width(shot) / 2, 4), &r, &g, &b);

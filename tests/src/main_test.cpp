@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,8 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "support/framework.h"
@@ -67,12 +71,22 @@ bool run_command(std::vector<std::string> words) {
 // The game running in its own process until it ends or the test does.
 class Game {
  public:
-  explicit Game(std::vector<std::string> arguments, bool with_display = true) {
+  // Standard output and error go to `output` when one is named.
+  explicit Game(std::vector<std::string> arguments, bool with_display = true, const std::string &output = "") {
     std::string path = binary_dir() + "/marblo";
     std::vector<char *> argv{path.data()};
     for (std::string &argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), program_environment(with_display).data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), program_environment(with_display).data()) != 0) {
+      pid_ = 0;
+    }
+    posix_spawn_file_actions_destroy(&actions);
   }
   ~Game() {
     if (pid_ > 0 && exit_status(std::chrono::seconds(0)) < 0) {
@@ -230,29 +244,158 @@ TEST_F(Program, AWindowedStartSizesTheWindowToTheMonitor) {
   }
 }
 
-TEST_F(Program, PrintScreenSavesNumberedScreenshots) {
-  // The game changes into the folder that holds its data.
-  fs::path folder = binary_dir();
-  fs::remove(folder / "screen_0.png");
-  fs::remove(folder / "screen_1.png");
-  Game game({});
-  unsigned long window = game.window();
-  ASSERT_NE(window, 0u);
-  std::string id = std::to_string(window);
-  // Keys typed while the game still loads may be lost, so press again until
-  // the file appears, as a player would.
-  for (int shot = 0; shot < 2; shot++) {
-    fs::path file = folder / ("screen_" + std::to_string(shot) + ".png");
+TEST_F(Program, BackquoteInTwoRunsLeavesTwoNumberedShotsInThePicturesFolder) {
+  // A fresh HOME has no pictures folder and no user-dirs.dirs.
+  fs::path folder = fs::path(std::getenv("HOME")) / "Pictures" / "Marblo";
+  fs::remove_all(folder.parent_path());
+  q7f_test::TempDir output_folder;
+  for (int run = 0; run < 2; run++) {
+    SCOPED_TRACE(run);
+    std::string output = output_folder.file("output.txt");
+    Game game({}, true, output);
+    unsigned long window = game.window();
+    ASSERT_NE(window, 0u);
+    // Keys typed while the game still loads may be lost, so press again until
+    // the file appears, as a player would.
+    fs::path file = folder / ("screen_" + std::to_string(run) + ".png");
     for (int press = 0; press < 20 && !fs::exists(file); press++) {
-      ASSERT_TRUE(run_command({"xdotool", "windowfocus", "--sync", id}));
-      ASSERT_TRUE(run_command({"xdotool", "key", "Print"}));
+      ASSERT_TRUE(run_command({"xdotool", "windowfocus", "--sync", std::to_string(window)}));
+      ASSERT_TRUE(run_command({"xdotool", "key", "grave"}));
       for (int i = 0; i < 20 && !fs::exists(file); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    EXPECT_EQ(game.close(), 0);
     EXPECT_TRUE(fs::exists(file)) << file;
+    std::string printed = q7f_test::read_file(output);
+    EXPECT_NE(printed.find(file.string()), std::string::npos) << printed;
   }
+  // Nothing lands in the data folder any more.
+  EXPECT_FALSE(fs::exists(fs::path(binary_dir()) / "screen_0.png"));
+  fs::remove_all(folder.parent_path());
+}
+
+TEST_F(Program, HelpAndVersionAnswerWithoutADisplay) {
+  struct Case {
+    const char *argument, *expected;
+  };
+  constexpr Case cases[] = {{"--help", "--capture_demo FILE"}, {"--version", "Marblo "}};
+  q7f_test::TempDir folder;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.argument);
+    std::string output = folder.file("output.txt");
+    Game game({c.argument}, false, output);
+    EXPECT_EQ(game.exit_status(std::chrono::seconds(10)), 0);
+    std::string text = q7f_test::read_file(output);
+    EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+  }
+  EXPECT_FALSE(fs::exists(settings_)) << "the framework started";
+}
+
+TEST_F(Program, AnUnknownSwitchIsPointedOutAndTheGameStillStarts) {
+  q7f_test::TempDir folder;
+  std::string output = folder.file("output.txt");
+  Game game({"--fulscreen"}, true, output);
+  EXPECT_NE(game.window(), 0u);
   EXPECT_EQ(game.close(), 0);
-  fs::remove(folder / "screen_0.png");
-  fs::remove(folder / "screen_1.png");
+  std::string text = q7f_test::read_file(output);
+  EXPECT_NE(text.find("unknown switch \"--fulscreen\""), std::string::npos) << text;
+  EXPECT_NE(text.find("marblo --help"), std::string::npos) << text;
+}
+
+// Presses a key combination in the window, as xdotool names it.
+bool press(unsigned long window, const char *keys) {
+  std::string id = std::to_string(window);
+  return run_command({"xdotool", "windowfocus", "--sync", id}) && run_command({"xdotool", "key", keys});
+}
+
+// Presses the keys until the window has the size, as a player would when a
+// press lands while the game is still busy starting.
+bool press_until_size(unsigned long window, const char *keys, int width, int height) {
+  for (int attempt = 0; attempt < 3; attempt++) {
+    if (!press(window, keys)) return false;
+    auto deadline = Clock::now() + std::chrono::seconds(4);
+    while (Clock::now() < deadline) {
+      int w = 0, h = 0;
+      if (window_size(window, &w, &h) && w == width && h == height) return true;
+    }
+  }
+  return false;
+}
+
+// What the window shows once the picture holds still: the plain load screen
+// gives way to the title screen, which then does not move.
+q7f_test::WindowImage steady_picture(unsigned long window) {
+  auto drawn = [](const q7f_test::WindowImage &image) {
+    return std::set<uint32_t>(image.pixels.begin(), image.pixels.end()).size() > 16;
+  };
+  q7f_test::WindowImage last = q7f_test::capture_window(window);
+  for (int i = 0; i < 60; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    q7f_test::WindowImage next = q7f_test::capture_window(window);
+    bool still = drawn(next) && q7f_test::share_of_differing_pixels(last, next, 0) == 0.0;
+    last = std::move(next);
+    if (still) break;
+  }
+  return last;
+}
+
+std::string setting_line(const std::string &settings, const std::string &key) {
+  size_t start = settings.find("\n" + key + "=");
+  if (start == std::string::npos) return "";
+  size_t end = settings.find('\n', start + 1);
+  return settings.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+}
+
+TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
+  ASSERT_TRUE(q7f_test::write_file(settings_, "[Q7F]\nforce_window=true\n"));
+  {
+    Game game({});
+    unsigned long window = game.window();
+    ASSERT_NE(window, 0u);
+    int width = 0, height = 0;
+    ASSERT_TRUE(final_window_size(window, 945, 910, &width, &height));
+    ASSERT_EQ(width, 945);
+    ASSERT_EQ(height, 910);
+    q7f_test::WindowImage before = steady_picture(window);
+
+    for (const char *keys : {"F11", "alt+Return"}) {
+      SCOPED_TRACE(keys);
+      EXPECT_TRUE(press_until_size(window, keys, 1920, 1080));
+      EXPECT_TRUE(press_until_size(window, keys, 945, 910));
+    }
+    // The title screen does not move, so after the round trip it must be the
+    // same picture: at most 1 % of the pixels may differ by more than 8 levels.
+    q7f_test::WindowImage after = steady_picture(window);
+    EXPECT_LE(q7f_test::share_of_differing_pixels(before, after, 8), 0.01)
+        << before.width << "x" << before.height << " before, " << after.width << "x" << after.height << " after";
+
+    EXPECT_TRUE(press_until_size(window, "F11", 1920, 1080));
+    EXPECT_EQ(game.close(), 0);
+  }
+  std::string settings = q7f_test::read_file(settings_);
+  EXPECT_EQ(setting_line(settings, "force_fullscreen"), "force_fullscreen=true") << settings;
+  EXPECT_EQ(setting_line(settings, "force_window"), "force_window=false") << settings;
+
+  for (const auto &[keys, width, height, window_wanted] :
+       {std::tuple{"F11", 945, 910, "true"}, std::tuple{"", 945, 910, "true"}}) {
+    SCOPED_TRACE(std::string("after ") + keys);
+    // Started in the mode left: fullscreen first, then the window F11 chose.
+    Game game({});
+    unsigned long window = game.window();
+    ASSERT_NE(window, 0u);
+    int w = 0, h = 0;
+    ASSERT_TRUE(keys[0] ? final_window_size(window, 1920, 1080, &w, &h) : final_window_size(window, width, height, &w, &h));
+    if (keys[0]) {
+      EXPECT_EQ(w, 1920);
+      EXPECT_EQ(h, 1080);
+      EXPECT_TRUE(press_until_size(window, keys, width, height));
+    } else {
+      EXPECT_EQ(w, width);
+      EXPECT_EQ(h, height);
+    }
+    EXPECT_EQ(game.close(), 0);
+    settings = q7f_test::read_file(settings_);
+    EXPECT_EQ(setting_line(settings, "force_window"), std::string("force_window=") + window_wanted) << settings;
+  }
 }
 
 

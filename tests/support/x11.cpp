@@ -159,4 +159,52 @@ bool close_window(unsigned long window) {
   return sent;
 }
 
+WindowImage capture_window(unsigned long window) {
+  WindowImage image;
+  Display *display = XOpenDisplay(nullptr);
+  if (!display) return image;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes)) {
+    XImage *shot = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (shot) {
+      image.width = attributes.width;
+      image.height = attributes.height;
+      image.pixels.reserve(static_cast<size_t>(image.width) * image.height);
+      for (int y = 0; y < image.height; y++) {
+        for (int x = 0; x < image.width; x++) {
+          unsigned long pixel = XGetPixel(shot, x, y);
+          auto channel = [pixel](unsigned long mask) {
+            unsigned shift = 0;
+            while (mask && !(mask & 1)) {
+              mask >>= 1;
+              shift++;
+            }
+            return static_cast<uint32_t>((pixel >> shift) & 0xff);
+          };
+          image.pixels.push_back(channel(shot->red_mask) << 16 | channel(shot->green_mask) << 8 |
+                                 channel(shot->blue_mask));
+        }
+      }
+      XDestroyImage(shot);
+    }
+  }
+  XCloseDisplay(display);
+  return image;
+}
+
+double share_of_differing_pixels(const WindowImage &a, const WindowImage &b, int tolerance) {
+  if (a.width != b.width || a.height != b.height || a.pixels.empty()) return 1.0;
+  size_t differing = 0;
+  for (size_t i = 0; i < a.pixels.size(); i++) {
+    for (int shift : {16, 8, 0}) {
+      int difference = static_cast<int>((a.pixels[i] >> shift) & 0xff) - static_cast<int>((b.pixels[i] >> shift) & 0xff);
+      if (difference > tolerance || difference < -tolerance) {
+        differing++;
+        break;
+      }
+    }
+  }
+  return static_cast<double>(differing) / a.pixels.size();
+}
+
 }  // namespace q7f_test

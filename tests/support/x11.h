@@ -2,7 +2,9 @@
 // tests that need fullscreen windows, and a window's close button.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace q7f_test {
 
@@ -15,5 +17,16 @@ bool start_private_screen_with_window_manager();
 unsigned long find_window(const std::string &title);
 // Asks the window to close, as its close button does.
 bool close_window(unsigned long window);
+
+// What a window shows, as 0xRRGGBB pixels row by row.
+struct WindowImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+// Reads the window's contents from the screen; an empty image when it cannot.
+WindowImage capture_window(unsigned long window);
+// The share of pixels (0 to 1) whose red, green or blue differs by more than
+// `tolerance` levels; 1 when the sizes differ.
+double share_of_differing_pixels(const WindowImage &a, const WindowImage &b, int tolerance);
 
 }  // namespace q7f_test

@@ -169,6 +169,25 @@ TEST_F(DataTest, DemoHandsExistIn1xWithTheFingertipAt92By24) {
   }
 }
 
+// The icon is square in every size, round with transparent corners, and
+// its middle is the purple of the marble at every size, the smallest too.
+TEST_F(DataTest, TheIconIsARoundPurpleMarbleInEverySize) {
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+    const std::string path = data_path("icons/marblo_" + std::to_string(size) + ".png");
+    Bitmap b = load_image(path);
+    ASSERT_TRUE(b) << path;
+    EXPECT_EQ(al_get_bitmap_width(b.get()), size) << path;
+    EXPECT_EQ(al_get_bitmap_height(b.get()), size) << path;
+    float r, g, bl, a;
+    al_unmap_rgba_f(al_get_pixel(b.get(), 0, 0), &r, &g, &bl, &a);
+    EXPECT_EQ(a, 0.0f) << path;
+    al_unmap_rgba_f(al_get_pixel(b.get(), size / 2, size * 5 / 8), &r, &g, &bl, &a);
+    EXPECT_GT(a, 0.9f) << path;
+    EXPECT_GT(bl, g) << path;
+    EXPECT_GT(r, g) << path;
+  }
+}
+
 // ---- fonts ---------------------------------------------------------------------
 
 TEST_F(DataTest, EveryFontDefinitionNamesATrueTypeFontThatLoadsAtEverySize) {
