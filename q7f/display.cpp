@@ -3,11 +3,13 @@
 // refitting the default view. Depends on the core, views and the loop.
 #include "q7f/display.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "q7f/debug.h"
 #include "q7f/loop.h"
 #include "q7f/q7f.h"
 #include "q7f/view.h"
@@ -16,6 +18,8 @@ namespace {
 
 constexpr const char *SECTION = "Q7F";
 constexpr int MULTISAMPLE_SAMPLES = 4;
+// Where the monitors cannot be asked, sizes up to this are believed.
+constexpr int MAX_UNKNOWN_MONITOR_SIZE = 16384;
 
 // What a creation or re-creation asks of the library.
 struct DisplayRequest {
@@ -113,13 +117,48 @@ void finish_creation(int width, int height, const DisplayRequest &request) {
   al_set_new_window_position(INT_MAX, INT_MAX);
 }
 
+// The largest size a window can have: the area all monitors cover together.
+void monitor_area(int *width, int *height) {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int monitors = al_get_num_video_adapters();
+  for (int i = 0; i < monitors; i++) {
+    ALLEGRO_MONITOR_INFO info;
+    if (!al_get_monitor_info(i, &info)) continue;
+    bool first = right <= left;
+    left = first ? info.x1 : std::min(left, info.x1);
+    top = first ? info.y1 : std::min(top, info.y1);
+    right = first ? info.x2 : std::max(right, info.x2);
+    bottom = first ? info.y2 : std::max(bottom, info.y2);
+  }
+  *width = right > left ? right - left : MAX_UNKNOWN_MONITOR_SIZE;
+  *height = bottom > top ? bottom - top : MAX_UNKNOWN_MONITOR_SIZE;
+}
+
+// A saved size that no display can have (hand-edited, or from a monitor that
+// has gone) would fail every later start: it gives way to the requested size
+// and is dropped so that it is not written back.
+void read_saved_size(int *width, int *height) {
+  int saved_width = 0, saved_height = 0;
+  if (!read_int_pair("display_width", "display_height", &saved_width, &saved_height)) return;
+  int most_width = 0, most_height = 0;
+  monitor_area(&most_width, &most_height);
+  if (saved_width > 0 && saved_height > 0 && saved_width <= most_width && saved_height <= most_height) {
+    *width = saved_width;
+    *height = saved_height;
+    return;
+  }
+  q7f_debug_message("Ignoring the saved display size %dx%d.\n", saved_width, saved_height);
+  al_remove_config_key(q7f_config, SECTION, "display_width");
+  al_remove_config_key(q7f_config, SECTION, "display_height");
+}
+
 int create_display(int width, int height, unsigned flags, bool resizable) {
   int display_flags = creation_flags(width, height, flags, resizable);
   DisplayRequest request;
   request.flags = display_flags;
 
   int display_width = width, display_height = height;
-  read_int_pair("display_width", "display_height", &display_width, &display_height);
+  read_saved_size(&display_width, &display_height);
   if (setting_is("save_window_pos", "true") && read_int_pair("window_pos_x", "window_pos_y", &request.x, &request.y)) {
     request.has_position = true;
     al_set_new_window_position(request.x, request.y);

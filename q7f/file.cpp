@@ -1,5 +1,6 @@
 // File and path helpers and the two stream encodings of the framework's
-// loaders. Depends on the library's file and file-system access only.
+// loaders. Depends on the library's file and file-system access, and on
+// POSIX for links and removal.
 #include "q7f/file.h"
 
 #include <algorithm>
@@ -9,6 +10,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // ---------------------------------------------------------------- internal functions
 
@@ -36,14 +40,23 @@ struct FsEntry {
   bool exists() const { return entry && al_fs_entry_exists(entry); }
 };
 
-void remove_files(const char *name, bool is_folder, void *) {
-  if (!is_folder) al_remove_filename(name);
+// A symbolic link is never followed: through one, a walk would leave the
+// tree it was given.
+bool is_link(const char *name) {
+  struct stat status;
+  return lstat(name, &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-void count_entries(const char *, bool, void *data) { ++*static_cast<int *>(data); }
+bool fits(const char *path) { return std::strlen(path) <= static_cast<size_t>(MAX_PATH_LENGTH); }
 
-void collect_names(const char *name, bool, void *data) {
-  static_cast<std::vector<std::string> *>(data)->push_back(name);
+// Files and links go at once; folders are collected to be removed once
+// empty, parents before children as the walk meets them.
+void remove_files(const char *name, bool is_folder, void *data) {
+  if (is_folder) {
+    static_cast<std::vector<std::string> *>(data)->push_back(name);
+  } else {
+    unlink(name);
+  }
 }
 
 }  // namespace
@@ -147,7 +160,9 @@ bool q7f_save_string_f(ALLEGRO_FILE *file, const char *text) {
 }
 
 bool q7f_scan_files(const char *path, Q7F_SCAN_PROC callback, bool recursing, void *data) {
-  std::string folder(path, std::min(std::strlen(path), static_cast<size_t>(MAX_PATH_LENGTH)));
+  // A cut path names another folder (its parent, when cut after a "/").
+  if (!path || !fits(path)) return false;
+  std::string folder(path);
   if (!folder.empty() && folder.back() == '/') {
     // "." and ".." are never entered.
     if (recursing && folder.size() >= 2 && folder[folder.size() - 2] == '.') return false;
@@ -157,7 +172,7 @@ bool q7f_scan_files(const char *path, Q7F_SCAN_PROC callback, bool recursing, vo
   if (!entry.entry || !al_open_directory(entry.entry)) return false;
   while (ALLEGRO_FS_ENTRY *child = al_read_directory(entry.entry)) {
     std::string name = al_get_fs_entry_name(child);
-    bool is_folder = al_get_fs_entry_mode(child) & ALLEGRO_FILEMODE_ISDIR;
+    bool is_folder = (al_get_fs_entry_mode(child) & ALLEGRO_FILEMODE_ISDIR) && !is_link(name.c_str());
     al_destroy_fs_entry(child);
     callback(name.c_str(), is_folder, data);
     if (is_folder) q7f_scan_files(name.c_str(), callback, true, data);
@@ -167,18 +182,16 @@ bool q7f_scan_files(const char *path, Q7F_SCAN_PROC callback, bool recursing, vo
 }
 
 void q7f_remove_directory(const char *path) {
-  q7f_scan_files(path, remove_files, false, nullptr);
-  int remaining = 0;
-  q7f_scan_files(path, count_entries, false, &remaining);
-  if (remaining > 0) {
-    // Longest names first, so that inner folders go before outer ones.
-    std::vector<std::string> names;
-    q7f_scan_files(path, collect_names, false, &names);
-    std::stable_sort(names.begin(), names.end(),
-                     [](const std::string &a, const std::string &b) { return a.size() > b.size(); });
-    for (const std::string &name : names) al_remove_filename(name.c_str());
+  if (!path || !fits(path)) return;
+  // A link given as the folder is removed itself, never what it points to.
+  if (is_link(path)) {
+    unlink(path);
+    return;
   }
-  al_remove_filename(path);
+  std::vector<std::string> folders;
+  q7f_scan_files(path, remove_files, false, &folders);
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) rmdir(folder->c_str());
+  rmdir(path);
 }
 
 float q7f_distance(float x1, float y1, float x2, float y2) { return std::hypot(x2 - x1, y2 - y1); }

@@ -22,10 +22,11 @@ bool _q7f_input_initialized = false;
 
 namespace {
 
-constexpr int STANDARD_ELEMENTS = 20;
+constexpr int STANDARD_ELEMENTS = Q7F_XBOX_ELEMENTS;
 
-// One row of the twin-stick controller mapping; an empty field keeps the
-// element's own value.
+// One row of the twin-stick controller mapping, in element order (the first
+// eight are named in the header); an empty field keeps the element's own
+// value.
 struct ControllerRow {
   int device_element;
   std::optional<float> direction, dead_zone, threshold;
@@ -33,9 +34,13 @@ struct ControllerRow {
 
 constexpr std::optional<float> KEEP = std::nullopt;
 
+static_assert(Q7F_XBOX_PAD_DOWN == 7 && Q7F_XBOX_FIRST_BUTTON == 8, "the table below lists the elements in order");
 constexpr ControllerRow CONTROLLER[STANDARD_ELEMENTS] = {
+    // The sticks: left x and y, right x and y.
     {0, KEEP, 0.15f, 0.5f},  {1, KEEP, 0.15f, 0.5f},  {2, KEEP, 0.15f, 0.5f}, {3, KEEP, 0.15f, 0.5f},
+    // The pad: left, right, up, down.
     {17, -1.0f, 0.0f, 0.1f}, {16, 1.0f, 0.0f, 0.1f},  {19, -1.0f, 0.0f, 0.1f}, {18, 1.0f, 0.0f, 0.1f},
+    // From Q7F_XBOX_FIRST_BUTTON: the triggers, then the buttons.
     {4, KEEP, 0.0f, 0.5f},   {5, KEEP, 0.0f, 0.5f},   {6, KEEP, KEEP, KEEP},   {7, KEEP, KEEP, KEEP},
     {8, KEEP, KEEP, KEEP},   {9, KEEP, KEEP, KEEP},   {11, KEEP, KEEP, KEEP},  {10, KEEP, KEEP, KEEP},
     {13, KEEP, KEEP, KEEP},  {12, KEEP, KEEP, KEEP},  {14, KEEP, KEEP, KEEP},  {15, KEEP, KEEP, KEEP},

@@ -20,6 +20,20 @@ inline constexpr int Q7F_INPUT_MOUSE_WHEEL = 2;
 inline constexpr int Q7F_INPUT_MOUSE_NOTHING = 3;
 inline constexpr int Q7F_INPUT_MOUSE_BUTTON = 4;
 
+// The elements of a type 1 handler mapped to a twin-stick controller by
+// q7f_map_input_for_xbox_controller: the two sticks' axes, the pad's four
+// directions, then the triggers and buttons up to the last element.
+inline constexpr int Q7F_XBOX_LEFT_STICK_X = 0;
+inline constexpr int Q7F_XBOX_LEFT_STICK_Y = 1;
+inline constexpr int Q7F_XBOX_RIGHT_STICK_X = 2;
+inline constexpr int Q7F_XBOX_RIGHT_STICK_Y = 3;
+inline constexpr int Q7F_XBOX_PAD_LEFT = 4;
+inline constexpr int Q7F_XBOX_PAD_RIGHT = 5;
+inline constexpr int Q7F_XBOX_PAD_UP = 6;
+inline constexpr int Q7F_XBOX_PAD_DOWN = 7;
+inline constexpr int Q7F_XBOX_FIRST_BUTTON = 8;
+inline constexpr int Q7F_XBOX_ELEMENTS = 20;
+
 // Entries of an element's flattened joystick axis table.
 inline constexpr int Q7F_INPUT_MAX_AXES = 128;
 

@@ -188,7 +188,10 @@ void install_devices(unsigned flags) {
   if ((flags & Q7F_USE_MOUSE) && _q7f_initialize_mouse()) q7f_flags |= Q7F_USE_MOUSE;
   if ((flags & Q7F_USE_JOYSTICK) && al_install_joystick()) q7f_flags |= Q7F_USE_JOYSTICK;
   _q7f_initialize_touch_data();
-  if ((flags & Q7F_USE_TOUCH) && _q7f_initialize_touch()) q7f_flags |= Q7F_USE_TOUCH;
+  // Touch input asks the display connection for its devices; without one
+  // (no X display reachable) Allegro would crash instead of failing.
+  bool display_reachable = al_get_num_video_adapters() > 0;
+  if ((flags & Q7F_USE_TOUCH) && display_reachable && _q7f_initialize_touch()) q7f_flags |= Q7F_USE_TOUCH;
 }
 
 void register_event_sources() {

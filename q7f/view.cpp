@@ -105,6 +105,10 @@ void flush_held_drawing() {
   }
 }
 
+// Projection works towards the current view, or the default view when
+// nothing is selected yet.
+const Q7F_VIEW *projecting_view() { return q7f_current_view ? q7f_current_view : q7f_default_view; }
+
 }  // namespace
 
 // ---------------------------------------------------------------- public functions
@@ -119,7 +123,12 @@ Q7F_VIEW *q7f_create_view(float offset_x, float offset_y, float width, float hei
   return view;
 }
 
-void q7f_destroy_view(Q7F_VIEW *view) { delete view; }
+void q7f_destroy_view(Q7F_VIEW *view) {
+  // The current view never points at freed memory: it falls back to the
+  // default view, or to none when the default view itself goes.
+  if (view && view == q7f_current_view) q7f_current_view = view == q7f_default_view ? nullptr : q7f_default_view;
+  delete view;
+}
 
 void q7f_adjust_view(Q7F_VIEW *view, float offset_x, float offset_y, float width, float height, float focus_x,
                      float focus_y, unsigned flags) {
@@ -241,14 +250,16 @@ void q7f_set_clipping_rectangle(int x, int y, int w, int h) {
 }
 
 float q7f_project_x(float x, float z) {
-  const Q7F_VIEW *view = q7f_current_view;
+  const Q7F_VIEW *view = projecting_view();
+  if (!view) return x;
   float d = view->virtual_width + z;
   if (d <= 0) return BEHIND_VIEWER;
   return view->focus_x + view->virtual_width * (x - view->focus_x) / d;
 }
 
 float q7f_project_y(float y, float z) {
-  const Q7F_VIEW *view = q7f_current_view;
+  const Q7F_VIEW *view = projecting_view();
+  if (!view) return y;
   float d = view->virtual_width + z;
   if (d <= 0) return BEHIND_VIEWER;
   return view->focus_y + view->virtual_width * (y - view->focus_y) / d;

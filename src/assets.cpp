@@ -1,6 +1,5 @@
-// The game's assets and stored choices. Depends on the framework's bitmaps,
-// atlases, fonts, text, resource manager and configuration files, and on the
-// score encoding for the stored best scores.
+// The game's assets. Depends on the framework's bitmaps, atlases, fonts,
+// text, resource manager and the settings file.
 #include "src/assets.h"
 
 #include <allegro5/allegro_audio.h>
@@ -11,13 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <strings.h>
 
 #include "q7f/q7f.h"
 #include "q7f/resource.h"
-#include "q7f/steam.h"
 #include "q7f/text.h"
-#include "src/leaderboard.h"
+#include "q7f/view.h"
 #include "src/main.h"
 #include "src/text.h"
 
@@ -35,13 +32,16 @@ constexpr int PADDED = 15;
 
 // In loading order.
 constexpr ImageSlot IMAGES[] = {
-    {0, "ball_red.png", PADDED},     {1, "ball_green.png", PADDED},   {2, "ball_blue.png", PADDED},
-    {3, "ball_purple.png", PADDED},  {4, "ball_yellow.png", PADDED},  {5, "ball_orange.png", PADDED},
-    {6, "ball_black.png", PADDED},   {8, "ball_eyes.png", PADDED},    {9, "combo.png", PADDED},
-    {10, "particle.png", PADDED},    {17, "emo_bg.png", PADDED},      {18, "emo_fg.png", PADDED},
-    {19, "emo_normal.png", PADDED},  {20, "emo_blink.png", PADDED},   {21, "emo_woah.png", PADDED},
-    {22, "emo_dead.png", PADDED},    {23, "target.png", PADDED},      {24, "cursor.png", PADDED},
-    {25, "bg.png", 0},               {16, "logo.png", 0},
+    {MRB_IMAGE_BALL_RED, "ball_red.png", PADDED},       {MRB_IMAGE_BALL_GREEN, "ball_green.png", PADDED},
+    {MRB_IMAGE_BALL_BLUE, "ball_blue.png", PADDED},     {MRB_IMAGE_BALL_PURPLE, "ball_purple.png", PADDED},
+    {MRB_IMAGE_BALL_YELLOW, "ball_yellow.png", PADDED}, {MRB_IMAGE_BALL_ORANGE, "ball_orange.png", PADDED},
+    {MRB_IMAGE_BALL_BLACK, "ball_black.png", PADDED},   {MRB_IMAGE_BALL_EYES, "ball_eyes.png", PADDED},
+    {MRB_IMAGE_COMBO, "combo.png", PADDED},             {MRB_IMAGE_PARTICLE, "particle.png", PADDED},
+    {MRB_IMAGE_EMO_BG, "emo_bg.png", PADDED},           {MRB_IMAGE_EMO_FG, "emo_fg.png", PADDED},
+    {MRB_IMAGE_EMO_NORMAL, "emo_normal.png", PADDED},   {MRB_IMAGE_EMO_BLINK, "emo_blink.png", PADDED},
+    {MRB_IMAGE_EMO_WOAH, "emo_woah.png", PADDED},       {MRB_IMAGE_EMO_DEAD, "emo_dead.png", PADDED},
+    {MRB_IMAGE_TARGET, "target.png", PADDED},           {MRB_IMAGE_CURSOR, "cursor.png", PADDED},
+    {MRB_IMAGE_BACKGROUND, "bg.png", 0},                {MRB_IMAGE_LOGO, "logo.png", 0},
 };
 
 struct FontSlot {
@@ -52,30 +52,26 @@ struct FontSlot {
 // Slot 0 first: the load screen writes with it.
 constexpr FontSlot FONTS[] = {{MRB_FONT_NORMAL, 16}, {MRB_FONT_MEDIUM, 14}, {MRB_FONT_SMALL, 8}, {MRB_FONT_LARGE, 32}};
 
-constexpr const char *SOUNDS[] = {
-    "data/sounds/sfx0005.wav", "data/sounds/sfx0000.wav", "data/sounds/sfx0001.wav",
-    "data/sounds/sfx0004.wav", "data/sounds/score_up.wav", "data/sounds/sfx0008.wav",
+struct SoundSlot {
+  int index;
+  const char *file;
+};
+
+constexpr SoundSlot SOUNDS[] = {
+    {MRB_SOUND_LEVEL_START, "data/sounds/sfx0005.wav"}, {MRB_SOUND_COLLECT, "data/sounds/sfx0000.wav"},
+    {MRB_SOUND_LOSE_LIFE, "data/sounds/sfx0001.wav"},   {MRB_SOUND_PLAY, "data/sounds/sfx0004.wav"},
+    {MRB_SOUND_SCORE_UP, "data/sounds/score_up.wav"},   {MRB_SOUND_EXTRA_LIFE, "data/sounds/sfx0008.wav"},
 };
 
 constexpr const char *TEXT_SHAPES[MRB_TEXT_SHAPES] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "1-Up"};
 
 constexpr int ATLAS_SIZE = 512;
-constexpr int ATLAS_SLOTS = 24;
 constexpr int SCRATCH_SIZE = 512;
 constexpr int SHAPE_BITMAP_SIZE = 512;
 constexpr int SHAPE_FONT_SIZE = 16;
 constexpr int SHAPE_ALPHA_THRESHOLD = 192;
-constexpr ALLEGRO_COLOR LOAD_SCREEN_COLOR = {47 / 255.0f, 151 / 255.0f, 218 / 255.0f, 1};
-constexpr float DEFAULT_DEAD_ZONE = 0.15f;
-constexpr const char *DEFAULT_USER_NAME = "Anonymous";
 
 constexpr const char *GAME_DATA = "Game Data";
-
-struct ServerAddress {
-  const char *key;
-  const char *path;
-  char (APP_INSTANCE::*field)[MRB_URL_SIZE];
-};
 
 }  // namespace
 
@@ -95,7 +91,7 @@ bool load_fonts(APP_INSTANCE *app, int multiplier) {
       std::printf("Failed to load font %d!\n", slot.index);
       return false;
     }
-    if (slot.index == MRB_FONT_NORMAL) _mrb_show_load_screen(font, LOAD_SCREEN_COLOR, "Loading resources...");
+    if (slot.index == MRB_FONT_NORMAL) _mrb_show_load_screen(font, MRB_COLOR_SKY, "Loading resources...");
   }
   return true;
 }
@@ -119,7 +115,7 @@ bool create_scratch_bitmap(APP_INSTANCE *app) {
 bool build_atlas(APP_INSTANCE *app, int multiplier) {
   app->atlas = q7f_create_atlas(ATLAS_SIZE * multiplier, ATLAS_SIZE * multiplier);
   if (!app->atlas) return false;
-  for (int i = 0; i < ATLAS_SLOTS; i++) {
+  for (int i = 0; i < MRB_ATLAS_IMAGES; i++) {
     if (app->bitmap[i] && app->bitmap[i]->bitmap) q7f_add_bitmap_to_atlas(app->atlas, &app->bitmap[i]->bitmap, 0);
   }
   return true;
@@ -128,10 +124,10 @@ bool build_atlas(APP_INSTANCE *app, int multiplier) {
 // Without a sound device the slots stay empty and the game plays silently.
 bool load_sounds(APP_INSTANCE *app) {
   if (!(q7f_flags & Q7F_USE_SOUND)) return true;
-  for (int i = 0; i < static_cast<int>(std::size(SOUNDS)); i++) {
-    app->sample[i] = al_load_sample(SOUNDS[i]);
-    if (!app->sample[i]) {
-      std::printf("Failed to load sound %d!\n", i);
+  for (const SoundSlot &sound : SOUNDS) {
+    app->sample[sound.index] = al_load_sample(sound.file);
+    if (!app->sample[sound.index]) {
+      std::printf("Failed to load sound %d!\n", sound.index);
       return false;
     }
   }
@@ -156,83 +152,6 @@ void collect_shape(MRB_TEXT_SHAPE *shape, ALLEGRO_BITMAP *bitmap, int width, int
     }
   }
   al_unlock_bitmap(bitmap);
-}
-
-bool setting_is_true(const ALLEGRO_CONFIG *config, const char *section, const char *key) {
-  const char *value = al_get_config_value(config, section, key);
-  return value && strcasecmp(value, "true") == 0;
-}
-
-void copy_text(char *buffer, size_t size, const char *text) { std::snprintf(buffer, size, "%s", text); }
-
-void read_high_scores(APP_INSTANCE *app) {
-  struct Key {
-    const char *name;
-    int mode;
-  };
-  constexpr Key keys[] = {{"High Score", MRB_MODE_NORMAL}, {"High Score Easy", MRB_MODE_EASY}};
-  for (const Key &key : keys) {
-    const char *value = al_get_config_value(q7f_user_data, GAME_DATA, key.name);
-    app->game.high_score[key.mode] =
-        value ? static_cast<unsigned>(mrb_leaderboard_unobfuscate_score(static_cast<unsigned>(std::atoi(value)))) : 0;
-  }
-}
-
-void read_user_name(APP_INSTANCE *app) {
-  const char *key = al_get_config_value(q7f_user_data, GAME_DATA, "User Key");
-  copy_text(app->user_key, sizeof app->user_key, key ? key : "");
-  const char *name = al_get_config_value(q7f_user_data, GAME_DATA, "User Name");
-  copy_text(app->user_name, sizeof app->user_name, name ? name : DEFAULT_USER_NAME);
-
-  if (char *store_name = q7f_get_steam_user_display_name()) {
-    al_set_config_value(q7f_user_data, GAME_DATA, "Steam User Display Name", store_name);
-    copy_text(app->user_name, sizeof app->user_name, store_name);
-    std::free(store_name);
-  } else if (const char *saved = al_get_config_value(q7f_user_data, GAME_DATA, "Steam User Display Name")) {
-    copy_text(app->user_name, sizeof app->user_name, saved);
-  }
-}
-
-void read_custom_rules(APP_INSTANCE *app) {
-  MRB_GAME &game = app->game;
-  game.custom_rules = false;
-  game.speed_multiplier = 1.0f;
-  game.start_level = 0;
-  game.start_lives = 0;
-  if (const char *value = al_get_config_value(q7f_user_data, GAME_DATA, "speed_multiplier")) {
-    game.speed_multiplier = static_cast<float>(std::atof(value));
-    game.custom_rules = true;
-  }
-  if (const char *value = al_get_config_value(q7f_user_data, GAME_DATA, "start_level")) {
-    game.start_level = std::atoi(value);
-    if (game.start_level != 0) game.custom_rules = true;
-  }
-  if (const char *value = al_get_config_value(q7f_user_data, GAME_DATA, "start_lives")) {
-    game.start_lives = std::atoi(value);
-    game.custom_rules = true;
-  }
-}
-
-void read_server_addresses(APP_INSTANCE *app) {
-  static constexpr ServerAddress addresses[] = {
-      {"leaderboard_get_user_key_url", "/scripts/leaderboards/get_user_key.php",
-       &APP_INSTANCE::leaderboard_get_user_key_url},
-      {"leaderboard_set_user_name_url", "/scripts/leaderboards/set_user_name.php",
-       &APP_INSTANCE::leaderboard_set_user_name_url},
-      {"leaderboard_submit_url", "/scripts/leaderboards/update.php", &APP_INSTANCE::leaderboard_submit_url},
-      {"leaderboard_retrieve_url", "/scripts/leaderboards/query.php", &APP_INSTANCE::leaderboard_retrieve_url},
-  };
-  for (const ServerAddress &address : addresses) {
-    char *field = app->*address.field;
-    const char *value = al_get_config_value(q7f_user_data, GAME_DATA, address.key);
-    if (!value) {
-      char fallback[MRB_URL_SIZE];
-      std::snprintf(fallback, sizeof fallback, "%s%s", MARBLO_LEADERBOARD_URL, address.path);
-      al_set_config_value(q7f_user_data, GAME_DATA, address.key, fallback);
-      value = al_get_config_value(q7f_user_data, GAME_DATA, address.key);
-    }
-    copy_text(field, MRB_URL_SIZE, value);
-  }
 }
 
 }  // namespace
@@ -303,6 +222,9 @@ bool mrb_load_bitmap(APP_INSTANCE *app, int index, const char *file, int multipl
 }
 
 bool mrb_create_scratch_bitmap(APP_INSTANCE *app) {
+  // A resume without a halt before it finds the old one still there.
+  q7f_destroy_bitmap(app->bitmap[MRB_IMAGE_SCRATCH]);
+  app->bitmap[MRB_IMAGE_SCRATCH] = nullptr;
   ALLEGRO_STATE state;
   al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
   al_set_new_bitmap_flags(ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR | ALLEGRO_NO_PRESERVE_TEXTURE);
@@ -318,26 +240,35 @@ void free_sounds(APP_INSTANCE *app) {
   }
 }
 
-void _mrb_show_load_screen(Q7F_FONT *font, ALLEGRO_COLOR color, const char *text) {
+void _mrb_draw_load_screen(Q7F_FONT *font, ALLEGRO_COLOR color, const char *text) {
   if (!q7f_display) return;
   ALLEGRO_STATE state;
   al_store_state(&state, ALLEGRO_STATE_TRANSFORM | ALLEGRO_STATE_TARGET_BITMAP);
+  al_set_target_backbuffer(q7f_display);
   ALLEGRO_TRANSFORM identity;
   al_identity_transform(&identity);
   al_use_transform(&identity);
-  al_set_clipping_rectangle(0, 0, al_get_display_width(q7f_display), al_get_display_height(q7f_display));
+  const int width = al_get_display_width(q7f_display), height = al_get_display_height(q7f_display);
+  al_set_clipping_rectangle(0, 0, width, height);
   al_clear_to_color(color);
-  if (font) {
-    al_draw_filled_rectangle(0, 0, al_get_display_width(q7f_display), al_get_display_height(q7f_display),
-                             al_map_rgba_f(0, 0, 0, 0.5f));
-    if (text) {
-      float x = q7f_virtual_display_width / 2.0f;
-      float y = q7f_virtual_display_height / 2.0f - q7f_get_font_line_height(font) / 2.0f;
-      mrb_shadow_text(font, q7f_color_white, al_map_rgba_f(0, 0, 0, 0.75f), x, y, -2, 2, Q7F_FONT_ALIGN_CENTER, text);
-    }
+  if (font) al_draw_filled_rectangle(0, 0, width, height, MRB_COLOR_SHADOW);
+  if (font && text) {
+    // The text is placed in virtual units, so it goes through the default
+    // view's transform to sit in the middle of any window.
+    Q7F_VIEW *previous = q7f_get_current_view();
+    q7f_select_view(nullptr);
+    float x = q7f_virtual_display_width / 2.0f;
+    float y = q7f_virtual_display_height / 2.0f - q7f_get_font_line_height(font) / 2.0f;
+    mrb_shadow_text(font, q7f_color_white, MRB_COLOR_DEEP_SHADOW, x, y, -2, 2, Q7F_FONT_ALIGN_CENTER, text);
+    if (previous && previous != q7f_default_view) q7f_select_view(previous);
   }
-  al_flip_display();
   al_restore_state(&state);
+}
+
+void _mrb_show_load_screen(Q7F_FONT *font, ALLEGRO_COLOR color, const char *text) {
+  if (!q7f_display) return;
+  _mrb_draw_load_screen(font, color, text);
+  al_flip_display();
 }
 
 bool create_particle_lists(APP_INSTANCE *app) {
@@ -359,23 +290,4 @@ bool create_particle_lists(APP_INSTANCE *app) {
   if (bitmap) al_destroy_bitmap(bitmap);
   q7f_destroy_font(font);
   return made;
-}
-
-void app_read_config(APP_INSTANCE *app) {
-  const char *dead_zone = al_get_config_value(q7f_config, GAME_DATA, "Controller Dead Zone");
-  app->input.dead_zone = dead_zone ? static_cast<float>(std::atof(dead_zone)) : DEFAULT_DEAD_ZONE;
-  const char *sensitivity = al_get_config_value(q7f_config, "App Config", "Mouse Sensitivity");
-  app->mouse_sensitivity = sensitivity ? static_cast<float>(std::atof(sensitivity)) : 0.0f;
-}
-
-void app_read_user_data(APP_INSTANCE *app) {
-  app->setup_pending = !setting_is_true(q7f_user_data, GAME_DATA, "Setup Done");
-  read_high_scores(app);
-  read_user_name(app);
-  app->upload_scores = setting_is_true(q7f_user_data, GAME_DATA, "Upload Scores");
-  app->music_enabled = setting_is_true(q7f_user_data, GAME_DATA, "Music Enabled");
-  const char *mode = al_get_config_value(q7f_user_data, GAME_DATA, "Game Mode");
-  app->game_mode = (mode ? std::atoi(mode) : 1) != 0 ? MRB_MODE_EASY : MRB_MODE_NORMAL;
-  read_custom_rules(app);
-  read_server_addresses(app);
 }

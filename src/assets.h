@@ -1,12 +1,13 @@
 // The game's assets and stored choices: images in the size set that suits
 // the window (with a fallback to smaller sets), the atlas, fonts, sounds,
-// the load screen, the text shapes for score particles, and the game's keys
-// in "settings.ini" and "user_data.ini".
+// the load screen and the text shapes for score particles. The stored
+// choices are read by src/settings.h.
 #pragma once
 
 #include <allegro5/allegro.h>
 
 #include "q7f/font.h"
+#include "src/settings.h"
 
 struct APP_INSTANCE;
 
@@ -25,6 +26,9 @@ bool load_graphics(APP_INSTANCE *app);
 void free_graphics(APP_INSTANCE *app);
 // Loads one image slot from the multiplier's set, else from a smaller one.
 bool mrb_load_bitmap(APP_INSTANCE *app, int index, const char *file, int multiplier, int flags);
+// The load screen: the colour over the whole display, dimmed when there is
+// a font, and the text centred; drawn, then shown.
+void _mrb_draw_load_screen(Q7F_FONT *font, ALLEGRO_COLOR color, const char *text);
 void _mrb_show_load_screen(Q7F_FONT *font, ALLEGRO_COLOR color, const char *text);
 bool create_particle_lists(APP_INSTANCE *app);
 // The effects scratch bitmap: redrawn every frame, so it is not kept over a
@@ -32,6 +36,3 @@ bool create_particle_lists(APP_INSTANCE *app);
 bool mrb_create_scratch_bitmap(APP_INSTANCE *app);
 // Destroys the loaded sounds.
 void free_sounds(APP_INSTANCE *app);
-
-void app_read_config(APP_INSTANCE *app);
-void app_read_user_data(APP_INSTANCE *app);

@@ -13,10 +13,12 @@
 
 namespace {
 
-// Handler elements of the twin-stick mapping, as the game reads them.
-constexpr int LEFT_STICK_X = 0, LEFT_STICK_Y = 1, RIGHT_STICK_X = 2, RIGHT_STICK_Y = 3;
-constexpr int PAD_LEFT = 4, PAD_RIGHT = 5, PAD_UP = 6, PAD_DOWN = 7;
-constexpr int FIRST_BUTTON = 8;
+// The handler's elements, as the framework's twin-stick mapping lays them out.
+constexpr int LEFT_STICK_X = Q7F_XBOX_LEFT_STICK_X, LEFT_STICK_Y = Q7F_XBOX_LEFT_STICK_Y;
+constexpr int RIGHT_STICK_X = Q7F_XBOX_RIGHT_STICK_X, RIGHT_STICK_Y = Q7F_XBOX_RIGHT_STICK_Y;
+constexpr int PAD_LEFT = Q7F_XBOX_PAD_LEFT, PAD_RIGHT = Q7F_XBOX_PAD_RIGHT;
+constexpr int PAD_UP = Q7F_XBOX_PAD_UP, PAD_DOWN = Q7F_XBOX_PAD_DOWN;
+constexpr int FIRST_BUTTON = Q7F_XBOX_FIRST_BUTTON;
 
 // A direction on the keyboard: its two keys and the value it gives.
 struct KeyDirection {
@@ -121,14 +123,29 @@ void switch_to(MRB_INPUT *input, int j) {
   input->joystick = q7f_joystick[j];
 }
 
-// True when the controller in use is no longer among Allegro's joysticks.
-bool controller_gone(const MRB_INPUT *input) {
-  int count = al_is_joystick_installed() ? al_get_num_joysticks() : 0;
-  if (count <= 0 && !input->joystick) return false;
-  for (int i = 0; i < count; i++) {
-    if (al_get_joystick(i) == input->joystick) return false;
+// Where the controller in use sits in q7f_joystick, which the framework
+// refills from Allegro's list before the game sees a configuration event;
+// -1 when it is no longer there.
+int find_controller(const MRB_INPUT *input) {
+  if (!input->joystick) return -1;
+  for (int j = 0; j < Q7F_MAX_JOYSTICKS; j++) {
+    if (q7f_joystick[j] == input->joystick) return j;
   }
-  return true;
+  return -1;
+}
+
+// After a change of controllers: the one in use is followed by its handle,
+// since unplugging another may have moved it to a new number.
+void refind_controller(MRB_INPUT *input) {
+  if (!input->joystick) return;
+  int j = find_controller(input);
+  if (j < 0) {
+    input->joystick_number = -1;
+    input->joystick = nullptr;
+    input->joystick_lost = true;
+  } else if (j != input->joystick_number) {
+    switch_to(input, j);
+  }
 }
 
 }  // namespace
@@ -163,11 +180,7 @@ void mrb_handle_joystick_event(MRB_INPUT *input, const ALLEGRO_EVENT *event) {
       _mrb_follow_joystick(input, q7f_get_joystick_number(event->joystick.id), event);
       break;
     case ALLEGRO_EVENT_JOYSTICK_CONFIGURATION:
-      if (controller_gone(input)) {
-        input->joystick_number = -1;
-        input->joystick = nullptr;
-        input->joystick_lost = true;
-      }
+      refind_controller(input);
       break;
     default:
       break;
@@ -196,6 +209,9 @@ void mrb_read_input(MRB_INPUT *input) {
 void mrb_clear_input(MRB_INPUT *input) {
   if (!input) return;
   Q7F_INPUT_HANDLER *handler = input->handler;
+  float dead_zone = input->dead_zone;
   *input = MRB_INPUT{};
   input->handler = handler;
+  // Without its dead zone any stick noise would steer.
+  input->dead_zone = dead_zone;
 }

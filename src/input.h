@@ -30,5 +30,5 @@ void mrb_read_input(MRB_INPUT *input);
 // The take-over rule for an axis or button event from joystick j of
 // q7f_joystick, once the event's joystick has been found there.
 void _mrb_follow_joystick(MRB_INPUT *input, int j, const ALLEGRO_EVENT *event);
-// Zeroes everything but the handler (joystick_number and dead_zone too).
+// Zeroes everything but the handler and the dead zone (joystick_number too).
 void mrb_clear_input(MRB_INPUT *input);

@@ -14,9 +14,11 @@ int main(int argc, char **argv) {
     std::printf("Could not allocation memory for applicartion instance.\n");
     return 1;
   }
-  if (app_initialize(app.get(), argc, argv)) q7f_run();
+  bool started = app_initialize(app.get(), argc, argv);
+  if (started) q7f_run();
   app_exit(app.get());
   app.reset();
   q7f_finish();
-  return 0;
+  // Scripts and launchers must see that the game never started.
+  return started ? 0 : 1;
 }

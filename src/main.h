@@ -12,8 +12,16 @@
 #include "q7f/atlas.h"
 #include "q7f/bitmap.h"
 #include "q7f/font.h"
+#include "q7f/gui.h"
 #include "q7f/view.h"
+#include "src/bg_object.h"
+#include "src/credits.h"
+#include "src/game.h"
 #include "src/input.h"
+#include "src/layout.h"
+#include "src/palette.h"
+#include "src/particle.h"
+#include "src/slots.h"
 
 inline constexpr int MRB_VIRTUAL_WIDTH = 540;
 inline constexpr int MRB_WIDE_HEIGHT = 520;
@@ -22,13 +30,14 @@ inline constexpr int MRB_FIELD_HEIGHT = 440;
 inline constexpr int MRB_MAX_BITMAPS = 256;
 inline constexpr int MRB_MAX_SAMPLES = 256;
 inline constexpr int MRB_MAX_FONTS = 4;
-inline constexpr int MRB_LEVEL_COLORS = 10;
 inline constexpr int MRB_BALL_COLORS = 7;
 inline constexpr int MRB_TEXT_SHAPES = 11;
 inline constexpr int MRB_TEXT_SHAPE_POINTS = 384;
 inline constexpr int MRB_URL_SIZE = 1024;
 inline constexpr int MRB_USER_KEY_SIZE = 128;
 inline constexpr int MRB_USER_NAME_SIZE = 256;
+inline constexpr int MRB_MENU_PAGES = 10;
+inline constexpr int MRB_SENSITIVITY_TEXT_SIZE = 16;
 
 // Screens, the values of APP_INSTANCE::state.
 inline constexpr int MRB_STATE_MENUS = 0;
@@ -42,39 +51,18 @@ inline constexpr int MRB_CONTROL_MOUSE = 1;
 inline constexpr int MRB_CONTROL_TOUCH = 2;
 inline constexpr int MRB_CONTROL_KEYS = 3;
 
+// Ticks of mouse motion absorbed after the pointer was warped.
+inline constexpr int MRB_WARP_GRACE_TICKS = 3;
+
 // Game modes, the values of APP_INSTANCE::game_mode.
 inline constexpr int MRB_MODE_NORMAL = 0;
 inline constexpr int MRB_MODE_EASY = 1;
-
-// Image slots that the shared code draws.
-inline constexpr int MRB_IMAGE_PARTICLE = 10;
-inline constexpr int MRB_IMAGE_LOGO = 16;
-inline constexpr int MRB_IMAGE_CURSOR = 24;
-inline constexpr int MRB_IMAGE_BACKGROUND = 25;
-inline constexpr int MRB_IMAGE_HAND = 26;
-inline constexpr int MRB_IMAGE_HAND_DOWN = 27;
-inline constexpr int MRB_IMAGE_SCRATCH = 28;
-
-// Font slots.
-inline constexpr int MRB_FONT_NORMAL = 0;
-inline constexpr int MRB_FONT_LARGE = 1;
-inline constexpr int MRB_FONT_SMALL = 2;
-inline constexpr int MRB_FONT_MEDIUM = 3;
 
 // Pixels of a rendered digit or of "1-Up" that particles gather on.
 struct MRB_TEXT_SHAPE {
   int32_t count;
   int32_t x[MRB_TEXT_SHAPE_POINTS];
   int32_t y[MRB_TEXT_SHAPE_POINTS];
-};
-
-// What a game keeps between games: the best scores and the rules it runs by.
-struct MRB_GAME {
-  unsigned high_score[2];  // by game mode
-  bool custom_rules;
-  float speed_multiplier;
-  int start_level;
-  int start_lives;
 };
 
 struct APP_INSTANCE {
@@ -106,6 +94,17 @@ struct APP_INSTANCE {
   int warp_grace;
   int touch_echo;
   MRB_GAME game;
+
+  // Effects: the particle pool with its two draw lists, rebuilt every tick,
+  // and the background silhouettes.
+  MRB_PARTICLE particle[MRB_MAX_PARTICLES];
+  int next_particle;
+  MRB_PARTICLE *particle_list_front[MRB_MAX_PARTICLES];
+  int particle_list_front_count;
+  MRB_PARTICLE *particle_list_back[MRB_MAX_PARTICLES];
+  int particle_list_back_count;
+  MRB_BG_OBJECT bg_object[MRB_MAX_BG_OBJECTS];
+
   MRB_TEXT_SHAPE text_shape[MRB_TEXT_SHAPES];
 
   // Leaderboard identity and the server's four addresses.
@@ -116,6 +115,18 @@ struct APP_INSTANCE {
   char user_key[MRB_USER_KEY_SIZE];
   char user_name[MRB_USER_NAME_SIZE];
   bool upload_scores;
+
+  // The title screen and its menu pages.
+  Q7F_GUI *menu[MRB_MENU_PAGES];  // by page, MRB_MENU_MAIN ...
+  int menu_state;                 // the page in use
+  char sensitivity_text[MRB_SENSITIVITY_TEXT_SIZE];  // shown on the sensitivity page
+  int title_state;    // MRB_TITLE_IDLE ...
+  float logo_x;       // offset of the logo and the notice line, 0 at rest
+  float panel_x;      // offset of the credits panel, the virtual width at rest
+  bool show_menu;     // false while the title waits for a first press
+  int saved_selection;  // the main page's selection while keys visit another page
+  bool name_upload_read;  // "User Name Uploaded" was looked at in this run
+  MRB_CREDITS credits;
 };
 
 // The count in the next screenshot's name, "screen_%d.png".
@@ -125,11 +136,7 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv);
 void app_logic(void *data);
 void app_render(void *data);
 void mrb_event_handler(ALLEGRO_EVENT *event, void *data);
-void _mrb_update_views(APP_INSTANCE *app, int width, int height);
 void app_exit(APP_INSTANCE *app);
 
-// The window size for a monitor area: the virtual size scaled by the largest
-// multiple of 0.25 that fits with a margin, 0.75 when even 1 does not.
-void mrb_window_size(int monitor_width, int monitor_height, bool landscape, int *width, int *height);
-// Saves the back buffer as "screen_%d.png" in the working folder.
+// Saves the frame last shown as "screen_%d.png" in the working folder.
 bool mrb_save_screenshot();

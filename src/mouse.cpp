@@ -4,6 +4,7 @@
 
 #include "q7f/mouse.h"
 #include "q7f/q7f.h"
+#include "src/palette.h"
 
 namespace {
 
@@ -44,6 +45,6 @@ void mrb_mouse_cursor_logic() {
 
 void mrb_render_cursor(Q7F_BITMAP *bitmap, float dx, float dy) {
   if (!bitmap || !_mrb_mouse_soft || !_mrb_mouse_enabled) return;
-  q7f_draw_scaled_bitmap(bitmap, al_map_rgba_f(1, 1, 1, 1), q7f_get_mouse_x() + dx, q7f_get_mouse_y() + dy, 0,
+  q7f_draw_scaled_bitmap(bitmap, MRB_COLOR_WHITE, q7f_get_mouse_x() + dx, q7f_get_mouse_y() + dy, 0,
                          CURSOR_WIDTH, CURSOR_HEIGHT, 0);
 }

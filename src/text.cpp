@@ -40,6 +40,10 @@ void type_character(char c) {
   mrb_entry_text[mrb_entry_text_pos] = '\0';
 }
 
+void use_key_presses() {
+  for (int key = 0; key < ALLEGRO_KEY_MAX; key++) q7f_use_key_press(key);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- public functions
@@ -56,13 +60,13 @@ void mrb_show_message(APP_INSTANCE *app, const char *text) {
   q7f_select_view(q7f_default_view);
   float width = static_cast<float>(q7f_default_view->virtual_width);
   float height = static_cast<float>(q7f_default_view->virtual_height);
-  al_draw_filled_rectangle(0, 0, width + 0.5f, height + 0.5f, al_map_rgba_f(0, 0, 0, 0.75f));
+  al_draw_filled_rectangle(0, 0, width + 0.5f, height + 0.5f, MRB_COLOR_DEEP_SHADOW);
 
   q7f_select_view(app->main_view);
   Q7F_FONT *font = app->font[MRB_FONT_NORMAL];
   float x = static_cast<float>(app->main_view->virtual_width / 2);
   float y = MESSAGE_LINE_Y - q7f_get_font_line_height(font) * 0.5f;
-  mrb_shadow_text(font, q7f_color_white, al_map_rgba_f(0, 0, 0, 0.5f), x, y, -SHADOW_OFFSET, SHADOW_OFFSET,
+  mrb_shadow_text(font, q7f_color_white, MRB_COLOR_SHADOW, x, y, -SHADOW_OFFSET, SHADOW_OFFSET,
                   Q7F_FONT_ALIGN_CENTER, text);
   // Shown now: the caller blocks and no regular frame comes until it returns.
   al_flip_display();
@@ -75,12 +79,17 @@ void mrb_enter_text(char *buffer, int size) {
   mrb_initial_entry_text[length] = '\0';
   mrb_entry_text_max = size;
   mrb_entry_text_pos = static_cast<int>(std::strlen(buffer));
-  // The key that started the edit must not be typed.
+  // Neither the key that started the edit nor anything typed before it may
+  // be typed into the text.
   q7f_clear_key_states();
+  q7f_clear_chars();
 }
 
 int mrb_text_entry_logic() {
   if (!mrb_entry_text) return MRB_ENTRY_TYPING;
+  // The editor owns the keyboard while it runs: the presses behind what it
+  // types must not come back afterwards as presses on the page.
+  use_key_presses();
   auto c = static_cast<signed char>(q7f_get_char(0));
   if (c <= 0 || c == KEY_TAB) return MRB_ENTRY_TYPING;
   switch (c) {

@@ -129,6 +129,62 @@ TEST_F(FileTest, ScanWalksDepthFirstAndRemoveDeletesEverything) {
   EXPECT_FALSE(std::filesystem::exists(root));
 }
 
+TEST_F(FileTest, LinksAreNeverFollowed) {
+  q7f_test::TempDir dir;
+  std::string root = dir.file("tree"), outside = dir.file("outside");
+  std::filesystem::create_directories(root + "/a");
+  std::filesystem::create_directories(outside);
+  q7f_test::write_file(outside + "/keep", "1");
+  q7f_test::write_file(root + "/a/x", "1");
+  std::filesystem::create_directory_symlink(outside, root + "/a/folder_link");
+  std::filesystem::create_symlink(outside + "/keep", root + "/file_link");
+
+  int counts[2] = {};
+  EXPECT_TRUE(q7f_scan_files(root.c_str(), count, false, counts));
+  EXPECT_EQ(counts[0], 3) << "x and both links, as files";
+  EXPECT_EQ(counts[1], 1) << "only a";
+
+  q7f_remove_directory(root.c_str());
+  EXPECT_FALSE(std::filesystem::exists(root));
+  EXPECT_TRUE(std::filesystem::exists(outside + "/keep")) << "nothing outside the tree is deleted";
+
+  std::filesystem::create_directory_symlink(outside, dir.file("root_link"));
+  q7f_remove_directory(dir.file("root_link").c_str());
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.file("root_link")));
+  EXPECT_TRUE(std::filesystem::exists(outside + "/keep")) << "a link given as the folder goes itself";
+}
+
+TEST_F(FileTest, APathTooLongIsRefusedNotCut) {
+  q7f_test::TempDir dir;
+  std::string root = dir.file("tree");
+  std::filesystem::create_directories(root + "/victim");
+  q7f_test::write_file(root + "/keep", "1");
+  // Cut to 1023 bytes this would end in "/" and name the tree itself.
+  std::string long_path = root + std::string(1023 - root.size(), '/') + "victim";
+  int counts[2] = {};
+  EXPECT_FALSE(q7f_scan_files(long_path.c_str(), count, false, counts));
+  q7f_remove_directory(long_path.c_str());
+  EXPECT_TRUE(std::filesystem::exists(root + "/keep"));
+}
+
+TEST_F(FileTest, CopyingReportsAWriteThatFails) {
+  q7f_test::TempDir dir;
+  ASSERT_TRUE(q7f_test::write_file(dir.file("a.bin"), std::string(64 * 1024, 'm')));
+  struct Case {
+    std::string to;
+    bool copied;
+  };
+  const Case cases[] = {
+      {dir.file("b.bin"), true},
+      {"/dev/full", false},
+      {dir.file("no/such/folder/b.bin"), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.to);
+    EXPECT_EQ(q7f_copy_file(dir.file("a.bin").c_str(), c.to.c_str()), c.copied);
+  }
+}
+
 TEST(Distance, IsTheStraightLine) { EXPECT_FLOAT_EQ(q7f_distance(1, 2, 4, 6), 5.0f); }
 
 }  // namespace

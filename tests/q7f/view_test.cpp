@@ -77,6 +77,17 @@ TEST(ViewProjection, PointsAtOrBehindTheViewerAreRejected) {
   EXPECT_FLOAT_EQ(q7f_project_y(260, 77), 260);
   q7f_current_view = saved;
 
+  // Without a current view the default view projects.
+  Q7F_VIEW *saved_default = q7f_default_view;
+  q7f_current_view = nullptr;
+  q7f_default_view = &view;
+  EXPECT_FLOAT_EQ(q7f_project_x(370, 540), 270 + 540 * 100 / 1080.0f);
+  EXPECT_FLOAT_EQ(q7f_project_y(260, 77), 260);
+  q7f_default_view = nullptr;
+  EXPECT_FLOAT_EQ(q7f_project_x(370, 540), 370) << "no view at all: no projection";
+  q7f_default_view = saved_default;
+  q7f_current_view = saved;
+
   float x = 10, y = 20;
   EXPECT_FALSE(q7f_project_coordinates(100, 0, 0, &x, &y, -100));
   EXPECT_TRUE(q7f_project_coordinates(100, 0, 0, &x, nullptr, 100));
@@ -140,6 +151,14 @@ TEST_F(ViewOnDisplay, ViewsComposeWithTheDefaultViewForDrawingAndInput) {
   EXPECT_FLOAT_EQ(q7f_get_mouse_y(), 130);
   q7f_select_view(nullptr);
   q7f_destroy_view(view);
+}
+
+TEST_F(ViewOnDisplay, DestroyingTheCurrentViewLeavesTheDefaultViewCurrent) {
+  Q7F_VIEW *view = q7f_create_view(0, 0, 270, 260, 0, 0, 0);
+  ASSERT_NE(view, nullptr);
+  q7f_select_view(view);
+  q7f_destroy_view(view);
+  EXPECT_EQ(q7f_get_current_view(), q7f_default_view);
 }
 
 }  // namespace

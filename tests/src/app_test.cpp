@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "q7f/keyboard.h"
+#include "q7f/loop.h"
 #include "q7f/q7f.h"
 #include "q7f/view.h"
 #include "src/main.h"
@@ -152,6 +154,29 @@ TEST_F(StartUp, ReachesTheTitleScreenWithItsColours) {
   // The red ball's centre is red.
   EXPECT_GT(app_->ball_color[0].r, app_->ball_color[0].g);
   EXPECT_GT(app_->ball_color[0].r, app_->ball_color[0].b);
+}
+
+TEST_F(StartUp, AScreenshotHoldsTheFrameThatWasShown) {
+  std::string printed;
+  ASSERT_TRUE(start(&printed));
+  q7f_test::TempDir dir;
+  fs::path saved = fs::current_path();
+  fs::current_path(dir.path());
+  mrb_screenshot_count = 0;
+  // Whatever the back buffer held before the frame must not be saved.
+  al_set_target_backbuffer(q7f_display);
+  al_set_clipping_rectangle(0, 0, al_get_display_width(q7f_display), al_get_display_height(q7f_display));
+  al_clear_to_color(al_map_rgb(255, 0, 255));
+  _q7f_key_state[ALLEGRO_KEY_PRINTSCREEN].pressed = true;
+  app_logic(app_.get());
+  q7f_render(true);
+  ALLEGRO_BITMAP *shot = al_load_bitmap("screen_0.png");
+  fs::current_path(saved);
+  ASSERT_NE(shot, nullptr);
+  unsigned char r, g, b;
+  al_unmap_rgb(al_get_pixel(shot, al_get_bitmap_width(shot) / 2, 4), &r, &g, &b);
+  al_destroy_bitmap(shot);
+  EXPECT_FALSE(r == 255 && g == 0 && b == 255) << "the title screen, not the old back buffer";
 }
 
 TEST_F(StartUp, AMissingImageEndsStartUpWithItsLines) {

@@ -3,11 +3,14 @@
 // defaults and rules of the user data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "q7f/display.h"
 #include "q7f/q7f.h"
+#include "q7f/resource.h"
 #include "src/assets.h"
 #include "src/leaderboard.h"
 #include "src/main.h"
@@ -68,6 +71,39 @@ TEST_F(Assets, EverySlotFillsAndTheSpritesShareOneAtlasPage) {
   EXPECT_EQ(al_get_parent_bitmap(app_->bitmap[24]->bitmap), nullptr) << "the cursor stays separate";
   for (int font = 0; font < MRB_MAX_FONTS; font++) EXPECT_NE(app_->font[font]->data, nullptr) << font;
   for (int sound = 0; sound < 6; sound++) EXPECT_NE(app_->sample[sound], nullptr) << sound;
+}
+
+TEST_F(Assets, AResumeWithoutAHaltKeepsOneScratchBitmap) {
+  start();
+  ASSERT_TRUE(app_load_data(app_.get()));
+  int resources = _q7f_resources;
+  ASSERT_TRUE(mrb_create_scratch_bitmap(app_.get()));
+  EXPECT_NE(app_->bitmap[MRB_IMAGE_SCRATCH], nullptr);
+  EXPECT_EQ(_q7f_resources, resources) << "the old scratch bitmap is released";
+}
+
+TEST_F(Assets, TheLoadScreenTextIsCentredInAnyWindow) {
+  start();
+  ASSERT_TRUE(app_load_data(app_.get()));
+  for (int width : {1080, 1620}) {
+    SCOPED_TRACE(width);
+    ASSERT_TRUE(al_resize_display(q7f_display, width, 520));
+    handle_view_resize();
+    _mrb_draw_load_screen(app_->font[MRB_FONT_NORMAL], al_map_rgb(0, 0, 0), "Loading resources...");
+    // The white pixels of the text, across the row through its middle.
+    ALLEGRO_BITMAP *screen = al_get_backbuffer(q7f_display);
+    int left = width, right = -1;
+    for (int y = 252; y < 268; y++) {
+      for (int x = 0; x < width; x++) {
+        if (al_get_pixel(screen, x, y).r < 0.9f) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    ASSERT_GE(right, 0) << "the text was drawn";
+    // A few pixels of the font's own spacing; off-centre text is hundreds off.
+    EXPECT_NEAR((left + right) / 2.0, width / 2.0, 8.0);
+  }
 }
 
 TEST_F(Assets, AMissingFileComesFromASmallerSetAndTheRestStays) {
@@ -169,6 +205,20 @@ TEST_F(Assets, StoredChoicesAreReadAsWritten) {
   EXPECT_STREQ(app_->user_name, "Marble Fan");
   EXPECT_EQ(app_->game.high_score[MRB_MODE_NORMAL], 4200u);
   EXPECT_STREQ(app_->leaderboard_submit_url, "http://127.0.0.1:9/up");
+}
+
+TEST_F(Assets, AHighScoreThatFailsTheCheckReadsAsZero) {
+  const unsigned stored = mrb_leaderboard_obfuscate_score(4321);
+  const std::string cases[] = {
+      std::to_string(stored + 1), "4321", "0", "-37", "banana", std::to_string(stored) + "x", "99999999999999",
+  };
+  start();
+  for (const std::string &value : cases) {
+    SCOPED_TRACE(value);
+    al_set_config_value(q7f_user_data, "Game Data", "High Score", value.c_str());
+    app_read_user_data(app_.get());
+    EXPECT_EQ(app_->game.high_score[MRB_MODE_NORMAL], 0u);
+  }
 }
 
 TEST_F(Assets, CustomRulesTurnOnAsTheirKeysSay) {

@@ -230,7 +230,9 @@ TEST_F(GameInput, EventsFromJoysticksAllegroDoesNotKnowChangeNothing) {
 TEST_F(GameInput, LosingTheControllerInUseStopsReadingUntilAnotherActs) {
   use_controller(0);
   ALLEGRO_EVENT configuration = joystick_event(ALLEGRO_EVENT_JOYSTICK_CONFIGURATION, 0, 0);
-  // Allegro reports no joystick any more, so the one in use is gone.
+  // The one in use is gone from the list the framework refreshed before the
+  // game sees the event.
+  q7f_joystick[0] = nullptr;
   mrb_handle_joystick_event(&input, &configuration);
   EXPECT_TRUE(input.joystick_lost);
   EXPECT_EQ(input.joystick_number, -1);
@@ -252,7 +254,31 @@ TEST_F(GameInput, LosingTheControllerInUseStopsReadingUntilAnotherActs) {
   EXPECT_FLOAT_EQ(input.move_x, -1) << "the controller that acted is read";
 }
 
-TEST_F(GameInput, ClearingKeepsOnlyTheHandler) {
+TEST_F(GameInput, UnpluggingAnotherControllerKeepsTheOneInUseAtItsNewNumber) {
+  use_controller(1);
+  // Controller 0 goes away and Allegro's list moves the one in use up.
+  q7f_joystick[0] = fake(1);
+  q7f_joystick[1] = q7f_joystick[2] = nullptr;
+  q7f_joystick_state[0].stick[0].axis[0] = 1;
+  ALLEGRO_EVENT configuration = joystick_event(ALLEGRO_EVENT_JOYSTICK_CONFIGURATION, 0, 0);
+  mrb_handle_joystick_event(&input, &configuration);
+  EXPECT_FALSE(input.joystick_lost);
+  EXPECT_EQ(input.joystick_number, 0);
+  EXPECT_EQ(input.joystick, fake(1));
+  give_layout();
+  mrb_read_input(&input);
+  EXPECT_FLOAT_EQ(input.move_x, 1) << "the same controller is read at its new place";
+}
+
+TEST_F(GameInput, PluggingInAControllerWhileNoneIsInUseLosesNothing) {
+  q7f_joystick[0] = fake(0);
+  ALLEGRO_EVENT configuration = joystick_event(ALLEGRO_EVENT_JOYSTICK_CONFIGURATION, 0, 0);
+  mrb_handle_joystick_event(&input, &configuration);
+  EXPECT_FALSE(input.joystick_lost);
+  EXPECT_EQ(input.joystick_number, -1);
+}
+
+TEST_F(GameInput, ClearingKeepsOnlyTheHandlerAndTheDeadZone) {
   Q7F_INPUT_HANDLER *handler = input.handler;
   input.joystick_number = 3;
   input.joystick_lost = input.button = input.move_x_pressed = true;
@@ -260,7 +286,7 @@ TEST_F(GameInput, ClearingKeepsOnlyTheHandler) {
   mrb_clear_input(&input);
   EXPECT_EQ(input.handler, handler);
   EXPECT_EQ(input.joystick_number, 0);
-  EXPECT_FLOAT_EQ(input.dead_zone, 0);
+  EXPECT_FLOAT_EQ(input.dead_zone, 0.15f) << "stick noise must not steer after a name entry";
   EXPECT_FALSE(input.joystick_lost || input.button || input.move_x_pressed);
   EXPECT_FLOAT_EQ(input.move_x, 0);
 }

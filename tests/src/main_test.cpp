@@ -38,11 +38,14 @@ std::string binary_dir() {
 // leak check at exit: its audio and OpenGL drivers leave records behind that
 // only a full stack walk, far too slow for a whole game, tells apart from
 // ours. The unit tests leak-check the same code.
-std::vector<char *> program_environment() {
+// Without a display the variable naming the X display is left out.
+std::vector<char *> program_environment(bool with_display) {
   static std::string no_leak_check = "ASAN_OPTIONS=detect_leaks=0";
   std::vector<char *> variables;
   for (char **variable = environ; *variable; ++variable) {
-    if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0) variables.push_back(*variable);
+    if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) == 0) continue;
+    if (!with_display && std::strncmp(*variable, "DISPLAY=", 8) == 0) continue;
+    variables.push_back(*variable);
   }
   variables.push_back(no_leak_check.data());
   variables.push_back(nullptr);
@@ -63,12 +66,12 @@ bool run_command(std::vector<std::string> words) {
 // The game running in its own process until it ends or the test does.
 class Game {
  public:
-  explicit Game(std::vector<std::string> arguments) {
+  explicit Game(std::vector<std::string> arguments, bool with_display = true) {
     std::string path = binary_dir() + "/marblo";
     std::vector<char *> argv{path.data()};
     for (std::string &argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), program_environment().data()) != 0) pid_ = 0;
+    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), program_environment(with_display).data()) != 0) pid_ = 0;
   }
   ~Game() {
     if (pid_ > 0 && exit_status(std::chrono::seconds(0)) < 0) {
@@ -136,6 +139,19 @@ bool window_size(unsigned long window, int *width, int *height) {
   return steady >= 5;
 }
 
+// The window's size once it has become the expected one, or the last steady
+// size when it does not within a while: on a busy machine the game may show
+// its first size for a moment before it sizes the window to the monitor.
+bool final_window_size(unsigned long window, int expected_width, int expected_height, int *width, int *height) {
+  auto deadline = Clock::now() + std::chrono::seconds(15);
+  bool steady = false;
+  do {
+    steady = window_size(window, width, height);
+    if (steady && *width == expected_width && *height == expected_height) return true;
+  } while (Clock::now() < deadline);
+  return steady;
+}
+
 class Program : public testing::Test {
  protected:
   void SetUp() override {
@@ -154,6 +170,33 @@ TEST_F(Program, TheCloseButtonEndsItAndTheSettingsAreWritten) {
   std::string text = q7f_test::read_file(settings_);
   EXPECT_NE(text.find("window_pos_x"), std::string::npos) << text;
   EXPECT_NE(text.find("window_pos_y"), std::string::npos) << text;
+}
+
+TEST_F(Program, WithoutADisplayItEndsWithAFailureInsteadOfACrash) {
+  Game game({}, false);
+  int status = game.exit_status(std::chrono::seconds(60));
+  EXPECT_NE(status, 0) << "launchers must see the failed start";
+  EXPECT_NE(status, 128) << "a signal ended it";
+  EXPECT_NE(status, -1) << "it never ended";
+}
+
+TEST_F(Program, AnImpossibleSavedDisplaySizeIsIgnoredAndForgotten) {
+  for (const char *size : {"display_width=-5\ndisplay_height=-5\n", "display_width=0\ndisplay_height=600\n",
+                           "display_width=100000\ndisplay_height=100000\n"}) {
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(q7f_test::write_file(settings_, std::string("[Q7F]\nforce_window=true\n") + size));
+    Game game({});
+    unsigned long window = game.window();
+    ASSERT_NE(window, 0u) << "the game starts";
+    int width = 0, height = 0;
+    ASSERT_TRUE(final_window_size(window, 945, 910, &width, &height));
+    EXPECT_EQ(width, 945);
+    EXPECT_EQ(height, 910);
+    EXPECT_EQ(game.close(), 0);
+    // What is written back is the size the window really had.
+    std::string text = q7f_test::read_file(settings_);
+    EXPECT_NE(text.find("display_width=945\n"), std::string::npos) << text;
+  }
 }
 
 TEST_F(Program, TheFirstStartWritesTheLeaderboardAddresses) {
@@ -179,7 +222,7 @@ TEST_F(Program, AWindowedStartSizesTheWindowToTheMonitor) {
     unsigned long window = game.window();
     ASSERT_NE(window, 0u);
     int width = 0, height = 0;
-    ASSERT_TRUE(window_size(window, &width, &height));
+    ASSERT_TRUE(final_window_size(window, c.width, c.height, &width, &height));
     EXPECT_EQ(width, c.width);
     EXPECT_EQ(height, c.height);
     EXPECT_EQ(game.close(), 0);

@@ -22,3 +22,17 @@ TEST(ScoreEncoding, EditedValuesFailTheCheck) {
     EXPECT_FALSE(mrb_verify_leaderboard_score(edited)) << edited;
   }
 }
+
+TEST(ScoreEncoding, IsPinnedByKnownValues) {
+  struct Case {
+    int score;
+    unsigned stored;
+  };
+  // Stored files and the server hold these values; they must never change.
+  constexpr Case cases[] = {{0, 9157u}, {1, 9194u}, {100, 12857u}, {4200, 164557u}, {1000000, 37009157u}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.score);
+    EXPECT_EQ(mrb_leaderboard_obfuscate_score(c.score), c.stored);
+    EXPECT_EQ(mrb_leaderboard_unobfuscate_score(c.stored), c.score);
+  }
+}

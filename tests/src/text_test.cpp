@@ -72,4 +72,34 @@ TEST_F(LineEditor, TheKeyThatStartedTheEditIsNotTyped) {
   EXPECT_FALSE(q7f_key_pressed(ALLEGRO_KEY_ENTER));
 }
 
+TEST_F(LineEditor, StartsWithAnEmptyQueueAndLeavesNoPressesBehind) {
+  q7f_put_char('\r');  // the Enter that opened the editor
+  q7f_put_char('q');    // typed earlier on another page
+  char name[8] = "";
+  mrb_enter_text(name, sizeof name);
+  EXPECT_FALSE(q7f_char_in_buffer());
+  EXPECT_EQ(mrb_text_entry_logic(), MRB_ENTRY_TYPING) << "the opening Enter does not end the edit";
+
+  struct Case {
+    int key;
+    char typed;
+    int result;
+  };
+  constexpr Case cases[] = {
+      {ALLEGRO_KEY_A, 'a', MRB_ENTRY_TYPING},
+      {ALLEGRO_KEY_SPACE, ' ', MRB_ENTRY_TYPING},
+      {ALLEGRO_KEY_ENTER, '\r', MRB_ENTRY_DONE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.key);
+    _q7f_key_state[c.key].pressed = _q7f_key_state[c.key].held = true;
+    q7f_put_char(c.typed);
+    EXPECT_EQ(mrb_text_entry_logic(), c.result);
+    EXPECT_FALSE(q7f_key_pressed(c.key)) << "the press was the editor's";
+    EXPECT_TRUE(q7f_key_held(c.key)) << "held stays as the keyboard says";
+  }
+  EXPECT_STREQ(name, "a ");
+  EXPECT_FALSE(q7f_char_in_buffer());
+}
+
 }  // namespace

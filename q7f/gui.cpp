@@ -1,0 +1,416 @@
+// Menu GUI engine: element lists, selection by pointer and by stepping,
+// activation, and drawing through the current driver. The built-in driver
+// measures and draws with the framework's text calls and Allegro bitmaps.
+// Builds on the mouse and touch state, the resource manager and fonts.
+#include "q7f/gui.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "q7f/mouse.h"
+#include "q7f/q7f.h"
+#include "q7f/resource.h"
+#include "q7f/text.h"
+#include "q7f/touch.h"
+
+// ---------------------------------------------------------------- constants
+
+namespace {
+
+constexpr float DEFAULT_SHADOW = 2.0f;
+constexpr float DEFAULT_LIFT = -2.0f;
+constexpr float SHADOW_ALPHA = 0.5f;
+constexpr int GUI_MOUSE_BUTTON = 0;
+constexpr int GUI_TOUCH_SLOT = 1;  // the primary touch
+constexpr float EMPTY_GUI_HEIGHT = -10000.0f;
+constexpr float EMPTY_GUI_TOP = 10000.0f;
+
+}  // namespace
+
+// ---------------------------------------------------------------- internal functions
+
+namespace {
+
+void allegro_get_element_edges(Q7F_GUI *gui, int index, float *left, float *top, float *right, float *bottom);
+void allegro_render_element(Q7F_GUI *gui, int index, bool selected, int flags);
+
+bool in_use(const Q7F_GUI *gui, int index) { return gui && index >= 0 && index < gui->elements; }
+
+// The selection as an index in use, or -1: callers may write any value.
+int selection(const Q7F_GUI *gui) { return in_use(gui, gui->selected) ? gui->selected : -1; }
+
+bool is_static(const Q7F_GUI_ELEMENT &element) { return element.flags & Q7F_GUI_ELEMENT_STATIC; }
+
+bool steppable(const Q7F_GUI_ELEMENT &element) { return element.proc && !is_static(element); }
+
+char *copy_text(const char *text) {
+  if (!text) return nullptr;
+  size_t size = std::strlen(text) + 1;
+  char *copy = static_cast<char *>(std::malloc(size));
+  if (copy) std::memcpy(copy, text, size);
+  return copy;
+}
+
+Q7F_FONT *element_font(const Q7F_GUI_ELEMENT &element) {
+  auto slot = static_cast<Q7F_FONT **>(element.resource);
+  return slot ? *slot : nullptr;
+}
+
+ALLEGRO_BITMAP *element_bitmap(const Q7F_GUI_ELEMENT &element) {
+  auto slot = static_cast<ALLEGRO_BITMAP **>(element.resource);
+  return slot ? *slot : nullptr;
+}
+
+// Defaults every new element starts with.
+Q7F_GUI_ELEMENT new_element(int type, Q7F_GUI_PROC proc, void *resource, int x, int y, int flags) {
+  Q7F_GUI_ELEMENT element{};
+  element.type = type;
+  element.resource = resource;
+  element.flags = flags;
+  element.proc = proc;
+  element.x = x;
+  element.y = y;
+  element.shadow_x = element.shadow_y = DEFAULT_SHADOW;
+  element.hover_lift_x = element.hover_lift_y = DEFAULT_LIFT;
+  return element;
+}
+
+// The current driver's edges; all four are 0 without a driver.
+struct Edges {
+  float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+Edges edges(Q7F_GUI *gui, int index) {
+  Edges e;
+  if (q7f_gui_current_driver && q7f_gui_current_driver->get_element_edges) {
+    q7f_gui_current_driver->get_element_edges(gui, index, &e.left, &e.top, &e.right, &e.bottom);
+  }
+  return e;
+}
+
+bool hit(Q7F_GUI *gui, int index, float x, float y) {
+  if (is_static(gui->element[index])) return false;
+  Edges e = edges(gui, index);
+  return e.left + gui->offset_x <= x && x < e.right + gui->offset_x && q7f_gui_check_hover_y(gui, index, y);
+}
+
+// Walks from the selection (or from the end it enters at) in one direction,
+// wrapping once, to the first element that can be activated.
+void step(Q7F_GUI *gui, int direction) {
+  int current = selection(gui);
+  int count = gui->elements;
+  int start = current >= 0 ? current + direction : (direction > 0 ? 0 : count - 1);
+  gui->selected = -1;
+  for (int i = 0; i < count; i++) {
+    int index = ((start + direction * i) % count + count) % count;
+    if (steppable(gui->element[index])) {
+      gui->selected = index;
+      return;
+    }
+  }
+}
+
+void put(float *out, float value) {
+  if (out) *out = value;
+}
+
+void allegro_get_element_edges(Q7F_GUI *gui, int index, float *left, float *top, float *right, float *bottom) {
+  if (!in_use(gui, index)) return;
+  const Q7F_GUI_ELEMENT &element = gui->element[index];
+  float x = static_cast<float>(element.x), y = static_cast<float>(element.y);
+  // An element whose font or image is missing (loading, being rebuilt) is
+  // an empty box at its position: never hit, never drawn.
+  float l = x, t = y, r = x, b = y;
+  bool centred = element.flags & Q7F_GUI_ELEMENT_CENTER;
+  if (element.type == Q7F_GUI_ELEMENT_TEXT) {
+    if (Q7F_FONT *font = element_font(element); font && element.data) {
+      float w = q7f_get_text_width(font, element.data), h = q7f_get_font_line_height(font);
+      l = centred ? std::trunc(x - w * 0.5f) : x;
+      r = centred ? std::trunc(x + w * 0.5f) : std::trunc(x + w);
+      b = std::trunc(y + h);
+    }
+  } else if (ALLEGRO_BITMAP *bitmap = element_bitmap(element)) {
+    int w = al_get_bitmap_width(bitmap), h = al_get_bitmap_height(bitmap);
+    int cx = centred ? w / 2 : 0, cy = centred ? h / 2 : 0;
+    l = x - cx;
+    t = y - cy;
+    r = l + w;
+    b = t + h;
+  }
+  put(left, l);
+  put(top, t);
+  put(right, r);
+  put(bottom, b);
+}
+
+void render_text(const Q7F_GUI_ELEMENT &element, ALLEGRO_COLOR color, int x, int y, int lift_x, int lift_y) {
+  Q7F_FONT *font = element_font(element);
+  if (!font || !element.data) return;
+  int align = element.flags & Q7F_GUI_ELEMENT_CENTER ? Q7F_FONT_ALIGN_CENTER : 0;
+  if (element.flags & Q7F_GUI_ELEMENT_SHADOW) {
+    q7f_draw_text(font, al_map_rgba_f(0, 0, 0, SHADOW_ALPHA), x + element.shadow_x, y + element.shadow_y, 0, align,
+                  element.data);
+  }
+  q7f_draw_text(font, color, static_cast<float>(x + lift_x), static_cast<float>(y + lift_y), 0, align,
+                element.data);
+}
+
+void render_image(const Q7F_GUI_ELEMENT &element, int x, int y, int lift_x, int lift_y) {
+  ALLEGRO_BITMAP *bitmap = element_bitmap(element);
+  if (!bitmap) return;
+  if (element.flags & Q7F_GUI_ELEMENT_CENTER) {
+    x -= al_get_bitmap_width(bitmap) / 2;
+    y -= al_get_bitmap_height(bitmap) / 2;
+  }
+  // An image's shadow lies under it; the lift alone shows it.
+  if (element.flags & Q7F_GUI_ELEMENT_SHADOW) {
+    al_draw_tinted_bitmap(bitmap, al_map_rgba_f(0, 0, 0, SHADOW_ALPHA), static_cast<float>(x),
+                          static_cast<float>(y), 0);
+  }
+  al_draw_bitmap(bitmap, static_cast<float>(x + lift_x), static_cast<float>(y + lift_y), 0);
+}
+
+void allegro_render_element(Q7F_GUI *gui, int index, bool selected, int) {
+  if (!in_use(gui, index)) return;
+  const Q7F_GUI_ELEMENT &element = gui->element[index];
+  ALLEGRO_COLOR color = selected ? element.active_color : is_static(element) ? element.color : element.inactive_color;
+  int lift_x = selected ? static_cast<int>(element.hover_lift_x) : 0;
+  int lift_y = selected ? static_cast<int>(element.hover_lift_y) : 0;
+  int x = element.x + gui->offset_x, y = element.y + gui->offset_y;
+  if (element.type == Q7F_GUI_ELEMENT_TEXT) {
+    render_text(element, color, x, y, lift_x, lift_y);
+  } else {
+    render_image(element, x, y, lift_x, lift_y);
+  }
+}
+
+bool append(Q7F_GUI *gui, const Q7F_GUI_ELEMENT &element) {
+  if (!gui || gui->elements >= Q7F_GUI_MAX_ELEMENTS) return false;
+  gui->element[gui->elements++] = element;
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- module state
+
+Q7F_GUI_DRIVER q7f_gui_allegro_driver = {allegro_get_element_edges, allegro_render_element};
+Q7F_GUI_DRIVER *q7f_gui_current_driver = &q7f_gui_allegro_driver;
+float q7f_gui_mouse_x = Q7F_GUI_NO_MOUSE_X;
+
+// ---------------------------------------------------------------- public functions
+
+void q7f_set_gui_driver(Q7F_GUI_DRIVER *driver) {
+  if (!driver) {
+    q7f_gui_allegro_driver = {allegro_get_element_edges, allegro_render_element};
+    driver = &q7f_gui_allegro_driver;
+  }
+  q7f_gui_current_driver = driver;
+}
+
+Q7F_GUI *q7f_create_gui(int offset_x, int offset_y) {
+  auto *gui = new (std::nothrow) Q7F_GUI{};
+  if (!gui) return nullptr;
+  gui->offset_x = offset_x;
+  gui->offset_y = offset_y;
+  gui->selected = -1;
+  return gui;
+}
+
+void q7f_destroy_gui(Q7F_GUI *gui) {
+  if (!gui) return;
+  for (int i = 0; i < gui->elements; i++) {
+    Q7F_GUI_ELEMENT &element = gui->element[i];
+    if (!(element.flags & Q7F_GUI_ELEMENT_COPY)) continue;
+    std::free(element.allocated_data);
+    // The manager forgets the copy's slot along with the copy.
+    if (element.allocated_bitmap) q7f_destroy_resource(element.allocated_bitmap);
+    std::free(element.description);
+  }
+  delete gui;
+}
+
+bool q7f_add_gui_text_element(Q7F_GUI *gui, Q7F_GUI_PROC proc, const char *text, Q7F_FONT **font, int x, int y,
+                              ALLEGRO_COLOR color, int flags) {
+  if (!gui || gui->elements >= Q7F_GUI_MAX_ELEMENTS) return false;
+  Q7F_GUI_ELEMENT element = new_element(Q7F_GUI_ELEMENT_TEXT, proc, font, x, y, flags);
+  element.color = element.inactive_color = element.active_color = color;
+  element.data = text;
+  if (flags & Q7F_GUI_ELEMENT_COPY && text) {
+    element.allocated_data = copy_text(text);
+    if (!element.allocated_data) return false;
+    element.data = element.allocated_data;
+  }
+  return append(gui, element);
+}
+
+bool q7f_add_gui_image_element(Q7F_GUI *gui, Q7F_GUI_PROC proc, ALLEGRO_BITMAP **bitmap, int x, int y, int flags) {
+  if (!gui || gui->elements >= Q7F_GUI_MAX_ELEMENTS) return false;
+  Q7F_GUI_ELEMENT element = new_element(Q7F_GUI_ELEMENT_IMAGE, proc, bitmap, x, y, flags);
+  element.color = element.inactive_color = element.active_color = q7f_color_white;
+  if (!(flags & Q7F_GUI_ELEMENT_COPY)) return append(gui, element);
+  // The copy is made straight into the element's place in the list, the
+  // slot the resource manager refills after a display loss.
+  Q7F_GUI_ELEMENT &placed = gui->element[gui->elements];
+  placed = element;
+  placed.resource = &placed.allocated_bitmap;
+  if (!bitmap || !*bitmap || !q7f_clone_resource(reinterpret_cast<void **>(&placed.allocated_bitmap), *bitmap)) {
+    placed = Q7F_GUI_ELEMENT{};
+    return false;
+  }
+  gui->elements++;
+  return true;
+}
+
+bool q7f_describe_last_gui_element(Q7F_GUI *gui, const char *description) {
+  if (!gui || gui->elements <= 0) return false;
+  Q7F_GUI_ELEMENT &element = gui->element[gui->elements - 1];
+  if (element.flags & Q7F_GUI_ELEMENT_COPY) {
+    char *copy = copy_text(description);
+    if (description && !copy) return false;
+    std::free(element.description);
+    element.description = copy;
+  } else {
+    element.description = const_cast<char *>(description);
+  }
+  return true;
+}
+
+void q7f_set_gui_shadow(Q7F_GUI *gui, float x, float y) {
+  if (!gui) return;
+  for (int i = 0; i < gui->elements; i++) {
+    gui->element[i].shadow_x = x;
+    gui->element[i].shadow_y = y;
+  }
+}
+
+void q7f_set_gui_hover_lift(Q7F_GUI *gui, float x, float y) {
+  if (!gui) return;
+  for (int i = 0; i < gui->elements; i++) {
+    gui->element[i].hover_lift_x = x;
+    gui->element[i].hover_lift_y = y;
+  }
+}
+
+void q7f_set_gui_element_interaction_colors(Q7F_GUI *gui, ALLEGRO_COLOR inactive, ALLEGRO_COLOR active) {
+  if (!gui) return;
+  for (int i = 0; i < gui->elements; i++) {
+    gui->element[i].inactive_color = inactive;
+    gui->element[i].active_color = active;
+  }
+}
+
+int q7f_get_gui_width(Q7F_GUI *gui) {
+  float widest = 0;
+  for (int i = 0; gui && i < gui->elements; i++) {
+    Edges e = edges(gui, i);
+    if (e.right - e.left > widest) widest = e.right - e.left;
+  }
+  return static_cast<int>(widest);
+}
+
+int q7f_get_gui_height(Q7F_GUI *gui, float *top) {
+  if (!gui || gui->elements <= 0) {
+    put(top, EMPTY_GUI_TOP);
+    return static_cast<int>(EMPTY_GUI_HEIGHT);
+  }
+  float smallest_top = 0, largest_bottom = 0;
+  for (int i = 0; i < gui->elements; i++) {
+    Edges e = edges(gui, i);
+    if (i == 0 || e.top < smallest_top) smallest_top = e.top;
+    if (i == 0 || e.bottom > largest_bottom) largest_bottom = e.bottom;
+  }
+  put(top, smallest_top);
+  return static_cast<int>(largest_bottom - smallest_top);
+}
+
+void q7f_center_gui(Q7F_GUI *gui, float top, float bottom) {
+  if (!gui) return;
+  float smallest_top = 0;
+  int height = q7f_get_gui_height(gui, &smallest_top);
+  gui->offset_y = static_cast<int>(top + (bottom - top) * 0.5f - height * 0.5f - smallest_top);
+}
+
+bool q7f_gui_check_hover_y(Q7F_GUI *gui, int index, float y) {
+  if (!in_use(gui, index) || is_static(gui->element[index])) return false;
+  Edges e = edges(gui, index);
+  return e.top + gui->offset_y <= y && y < e.bottom + gui->offset_y;
+}
+
+bool q7f_select_hover_gui_element(Q7F_GUI *gui, float x, float y) {
+  if (!gui) return false;
+  gui->hover_y = y;
+  gui->selected = -1;
+  for (int i = 0; i < gui->elements; i++) {
+    if (hit(gui, i, x, y)) {
+      gui->selected = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+void q7f_select_previous_gui_element(Q7F_GUI *gui) {
+  if (gui) step(gui, -1);
+}
+
+void q7f_select_next_gui_element(Q7F_GUI *gui) {
+  if (gui) step(gui, 1);
+}
+
+void q7f_activate_selected_gui_element(Q7F_GUI *gui, void *data) {
+  int index = gui ? selection(gui) : -1;
+  if (index >= 0 && gui->element[index].proc) gui->element[index].proc(data, index, gui);
+}
+
+void q7f_reset_gui_input(Q7F_GUI *gui) {
+  if (gui) gui->selected = -1;
+  q7f_gui_mouse_x = q7f_get_mouse_x();
+}
+
+bool q7f_process_gui(Q7F_GUI *gui, int flags, void *data) {
+  float x = 0, y = 0;
+  bool clicked = false, touched = false;
+  if (q7f_flags & Q7F_USE_MOUSE && !(flags & Q7F_GUI_NO_MOUSE)) {
+    x = q7f_get_mouse_x();
+    y = q7f_get_mouse_y();
+    if (q7f_gui_mouse_x <= Q7F_GUI_NO_MOUSE_X) q7f_reset_gui_input(gui);
+    q7f_gui_mouse_x = x;
+    clicked = q7f_use_mouse_button_press(GUI_MOUSE_BUTTON);
+  }
+  if (q7f_flags & Q7F_USE_TOUCH && !(flags & Q7F_GUI_NO_TOUCH) && q7f_touch_pressed(GUI_TOUCH_SLOT)) {
+    x = q7f_get_touch_x(GUI_TOUCH_SLOT);
+    y = q7f_get_touch_y(GUI_TOUCH_SLOT);
+    q7f_use_touch_press(GUI_TOUCH_SLOT);
+    clicked = touched = true;
+  }
+  if (!gui) return false;
+  if (flags & Q7F_GUI_NO_MOUSE && !touched) {
+    if (int index = selection(gui); index >= 0) gui->hover_y = static_cast<float>(gui->element[index].y + gui->offset_y);
+    return false;
+  }
+  if (!q7f_select_hover_gui_element(gui, x, y) || !clicked) return false;
+  Q7F_GUI_ELEMENT &element = gui->element[gui->selected];
+  if (element.proc) element.proc(data, gui->selected, gui);
+  return true;
+}
+
+void q7f_render_gui_element(Q7F_GUI *gui, int index, bool selected, int flags) {
+  if (!in_use(gui, index) || !q7f_gui_current_driver || !q7f_gui_current_driver->render_element) return;
+  if (gui->element[index].flags & Q7F_GUI_ELEMENT_AUTOHIDE && !(flags & Q7F_GUI_NO_MOUSE) &&
+      !q7f_gui_check_hover_y(gui, index, gui->hover_y)) {
+    return;
+  }
+  q7f_gui_current_driver->render_element(gui, index, selected, flags);
+}
+
+void q7f_render_gui(Q7F_GUI *gui, int flags) {
+  if (!gui) return;
+  int chosen = selection(gui);
+  for (int i = 0; i < gui->elements; i++) {
+    if (i != chosen) q7f_render_gui_element(gui, i, false, flags);
+  }
+  if (chosen >= 0) q7f_render_gui_element(gui, chosen, true, flags);
+}

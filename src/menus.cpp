@@ -1,0 +1,272 @@
+// The menu pages: one table of their elements, built in a fixed order and
+// centred in the lower view; the per-tick routine that drives a page by
+// mouse, touch or keys; and the value helpers of the name and sensitivity
+// pages. The item procedures are in menu_procs.cpp.
+#include "src/menus.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "q7f/keyboard.h"
+#include "q7f/mouse.h"
+#include "q7f/q7f.h"
+#include "q7f/text.h"
+#include "q7f/touch.h"
+#include "q7f/view.h"
+#include "src/main.h"
+
+// ---------------------------------------------------------------- constants
+
+namespace {
+
+enum class Kind {
+  HEADING,   // yellow, static
+  ITEM,      // white, selectable, centred
+  ARROW,     // white, selectable, left-aligned beside the value
+  NAME,      // shows the player's name buffer itself
+  VALUE,     // shows the sensitivity text itself, static
+};
+
+struct ElementSpec {
+  Kind kind;
+  const char *text;
+  int y;
+  Q7F_GUI_PROC proc;
+};
+
+constexpr int MAX_PAGE_ELEMENTS = 7;
+
+struct PageSpec {
+  int page;
+  ElementSpec element[MAX_PAGE_ELEMENTS];
+};
+
+// The pages in the order they are built.
+constexpr PageSpec PAGES[] = {
+    {MRB_MENU_DIFFICULTY,
+     {{Kind::HEADING, "Difficulty", 0, nullptr},
+      {Kind::ITEM, "Easy", 64, mrb_menu_proc_game_mode_easy},
+      {Kind::ITEM, "Normal", 128, mrb_menu_proc_game_mode_normal}}},
+    {MRB_MENU_SENSITIVITY,
+     {{Kind::HEADING, "Mouse/Touch", 0, nullptr},
+      {Kind::HEADING, "Sensitivity", 32, nullptr},
+      {Kind::VALUE, nullptr, 96, nullptr},
+      {Kind::ARROW, "<", 96, mrb_menu_proc_mouse_sensitivity_down},
+      {Kind::ARROW, ">", 96, mrb_menu_proc_mouse_sensitivity_up},
+      {Kind::ITEM, "Default", 160, mrb_menu_proc_mouse_sensitivity_default},
+      {Kind::ITEM, "Okay", 224, mrb_menu_proc_mouse_sensitivity_ok}}},
+    {MRB_MENU_MAIN,
+     {{Kind::ITEM, "Exit to OS", 0, mrb_menu_proc_exit},
+      {Kind::ITEM, "Leaderboard", 64, mrb_menu_proc_leaderboard},
+      {Kind::ITEM, "Setup", 128, mrb_menu_proc_setup},
+      {Kind::ITEM, "Privacy", 192, mrb_menu_proc_privacy},
+      {Kind::ITEM, "Play", 256, mrb_menu_proc_play}}},
+    {MRB_MENU_PRIVACY, {{Kind::ITEM, "Back", 0, mrb_menu_proc_privacy_back}}},
+    {MRB_MENU_LEADERBOARD, {{Kind::ITEM, "Back", 0, mrb_menu_proc_leaderboard_back}}},
+    {MRB_MENU_PLAY_AGAIN,
+     {{Kind::HEADING, "Play Again?", 0, nullptr},
+      {Kind::ITEM, "Yes", 64, mrb_menu_proc_play},
+      {Kind::ITEM, "No", 128, mrb_menu_proc_leaderboard_main_menu}}},
+    {MRB_MENU_UPLOAD,
+     {{Kind::HEADING, "Upload Scores?", 0, nullptr},
+      {Kind::ITEM, "Yes", 64, mrb_menu_proc_upload_yes},
+      {Kind::ITEM, "No", 128, mrb_menu_proc_upload_no}}},
+    {MRB_MENU_NAME,
+     {{Kind::HEADING, "User Name", 0, nullptr},
+      {Kind::NAME, nullptr, 64, mrb_menu_proc_profile_name},
+      {Kind::ITEM, "Okay", 128, mrb_menu_proc_profile_okay}}},
+    {MRB_MENU_MUSIC,
+     {{Kind::HEADING, "Enable Music?", 0, nullptr},
+      {Kind::ITEM, "Yes", 64, mrb_menu_proc_music_yes},
+      {Kind::ITEM, "No", 128, mrb_menu_proc_music_no}}},
+    {MRB_MENU_PAUSE,
+     {{Kind::ITEM, "Resume", 0, mrb_menu_proc_pause_resume},
+      {Kind::ITEM, "Quit", 64, mrb_menu_proc_pause_quit}}},
+};
+
+constexpr int MENU_X = MRB_VIRTUAL_WIDTH / 2;
+constexpr float PAGE_SHADOW_X = -2.0f, PAGE_SHADOW_Y = 2.0f;
+constexpr float PAGE_LIFT_X = 2.0f, PAGE_LIFT_Y = -2.0f;
+constexpr const char *SENSITIVITY_PLACEHOLDER = "-------";
+constexpr const char *DIRECT_STEERING_TEXT = "1:1";
+
+}  // namespace
+
+// ---------------------------------------------------------------- internal functions
+
+namespace {
+
+int flags_of(Kind kind) {
+  constexpr int shown = Q7F_GUI_ELEMENT_CENTER | Q7F_GUI_ELEMENT_SHADOW;
+  switch (kind) {
+    case Kind::HEADING:
+    case Kind::VALUE:
+      return shown | Q7F_GUI_ELEMENT_STATIC;
+    case Kind::ARROW:
+      return Q7F_GUI_ELEMENT_SHADOW;
+    default:
+      return shown;
+  }
+}
+
+// Where "<" or ">" sits: beside the value text as wide as it is when built.
+int arrow_x(APP_INSTANCE *app, const char *arrow) {
+  Q7F_FONT *font = app->font[MRB_FONT_LARGE];
+  float value_width = q7f_get_text_width(font, SENSITIVITY_PLACEHOLDER);
+  if (std::strcmp(arrow, "<") == 0) {
+    return static_cast<int>(MENU_X - value_width * 0.5f - q7f_get_text_width(font, arrow));
+  }
+  return static_cast<int>(MENU_X + value_width * 0.5f);
+}
+
+bool add_element(APP_INSTANCE *app, Q7F_GUI *gui, const ElementSpec &spec) {
+  const char *text = spec.text;
+  if (spec.kind == Kind::NAME) text = app->user_name;
+  if (spec.kind == Kind::VALUE) text = app->sensitivity_text;
+  int x = spec.kind == Kind::ARROW ? arrow_x(app, spec.text) : MENU_X;
+  ALLEGRO_COLOR color = spec.kind == Kind::HEADING ? al_map_rgba_f(1, 1, 0, 1) : q7f_color_white;
+  return q7f_add_gui_text_element(gui, spec.proc, text, &app->font[MRB_FONT_LARGE], x, spec.y, color,
+                                  flags_of(spec.kind));
+}
+
+Q7F_GUI *build_page(APP_INSTANCE *app, const PageSpec &spec) {
+  Q7F_GUI *gui = q7f_create_gui(0, 0);
+  if (!gui) return nullptr;
+  for (const ElementSpec &element : spec.element) {
+    if (!element.text && element.kind != Kind::NAME && element.kind != Kind::VALUE) break;
+    if (!add_element(app, gui, element)) {
+      q7f_destroy_gui(gui);
+      return nullptr;
+    }
+  }
+  q7f_set_gui_shadow(gui, PAGE_SHADOW_X, PAGE_SHADOW_Y);
+  q7f_set_gui_hover_lift(gui, PAGE_LIFT_X, PAGE_LIFT_Y);
+  return gui;
+}
+
+bool process_with_mouse(APP_INSTANCE *app, Q7F_GUI *page) {
+  q7f_select_hover_gui_element(page, q7f_get_mouse_x(), q7f_get_mouse_y());
+  if (!q7f_mouse_button_pressed(0)) return false;
+  bool activated = page->selected >= 0 && page->selected < page->elements;
+  if (activated) q7f_activate_selected_gui_element(page, app);
+  q7f_use_mouse_button_press(0);
+  q7f_use_touch_press(0);
+  return activated;
+}
+
+bool process_with_touch(APP_INSTANCE *app, Q7F_GUI *page) {
+  constexpr int PRIMARY_TOUCH = 1;
+  if (!q7f_touch_pressed(PRIMARY_TOUCH)) return false;
+  q7f_select_hover_gui_element(page, q7f_get_touch_x(PRIMARY_TOUCH), q7f_get_touch_y(PRIMARY_TOUCH));
+  bool activated = page->selected >= 0 && page->selected < page->elements;
+  if (activated) q7f_activate_selected_gui_element(page, app);
+  page->selected = -1;
+  q7f_use_touch_press(PRIMARY_TOUCH);
+  return activated;
+}
+
+bool process_with_keys(APP_INSTANCE *app, Q7F_GUI *page) {
+  MRB_INPUT &input = app->input;
+  if (input.move_y < 0 && input.move_y_pressed) {
+    q7f_select_previous_gui_element(page);
+    q7f_use_key_press(ALLEGRO_KEY_UP);
+    q7f_use_key_press(ALLEGRO_KEY_W);
+    input.move_y_pressed = false;
+  } else if (input.move_y > 0 && input.move_y_pressed) {
+    q7f_select_next_gui_element(page);
+    q7f_use_key_press(ALLEGRO_KEY_DOWN);
+    q7f_use_key_press(ALLEGRO_KEY_S);
+    input.move_y_pressed = false;
+  }
+  // Nothing selected yet: the last item, the page's usual way on.
+  if (page->selected < 0 || page->selected >= page->elements) q7f_select_previous_gui_element(page);
+  if (!input.button) return false;
+  input.button = false;
+  q7f_activate_selected_gui_element(page, app);
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- public functions
+
+bool mrb_intro_initialize(APP_INSTANCE *app) {
+  q7f_set_gui_driver(nullptr);
+  std::snprintf(app->sensitivity_text, sizeof app->sensitivity_text, "%s", SENSITIVITY_PLACEHOLDER);
+  for (const PageSpec &spec : PAGES) {
+    q7f_destroy_gui(app->menu[spec.page]);
+    app->menu[spec.page] = build_page(app, spec);
+    if (!app->menu[spec.page]) return false;
+  }
+  mrb_intro_center_menus(app);
+  app->menu_state = MRB_MENU_MAIN;
+  return true;
+}
+
+void mrb_intro_center_menus(APP_INSTANCE *app) {
+  if (!app->lower_view) return;
+  for (Q7F_GUI *page : app->menu) {
+    if (page) q7f_center_gui(page, 0, static_cast<float>(app->lower_view->virtual_height));
+  }
+}
+
+void mrb_intro_destroy_menus(APP_INSTANCE *app) {
+  for (Q7F_GUI *&page : app->menu) {
+    q7f_destroy_gui(page);
+    page = nullptr;
+  }
+}
+
+bool mrb_intro_process_menu(APP_INSTANCE *app, Q7F_GUI *page) {
+  if (!page) return false;
+  q7f_select_input_view(app->lower_view);
+  switch (app->control_mode) {
+    case MRB_CONTROL_MOUSE:
+      return process_with_mouse(app, page);
+    case MRB_CONTROL_TOUCH:
+      return process_with_touch(app, page);
+    case MRB_CONTROL_KEYS:
+      return process_with_keys(app, page);
+    default:
+      return false;
+  }
+}
+
+void _mrb_reset_menu_selection(APP_INSTANCE *app, int page) {
+  Q7F_GUI *gui = page >= 0 && page < MRB_MENU_PAGES ? app->menu[page] : nullptr;
+  if (!gui || app->control_mode != MRB_CONTROL_KEYS) return;
+  gui->selected = 0;
+  if (gui->elements > 0 && !gui->element[0].proc) q7f_select_next_gui_element(gui);
+}
+
+void _mrb_show_menu_page(APP_INSTANCE *app, int page) {
+  app->menu_state = page;
+  _mrb_reset_menu_selection(app, page);
+}
+
+float mrb_clamp_sensitivity(float sensitivity) {
+  if (!std::isfinite(sensitivity)) return MRB_SENSITIVITY_MIN;
+  if (sensitivity < MRB_SENSITIVITY_MIN) return MRB_SENSITIVITY_MIN;
+  if (sensitivity > MRB_SENSITIVITY_MAX) return MRB_SENSITIVITY_MAX;
+  return sensitivity;
+}
+
+void mrb_format_sensitivity(char *buffer, int size, float sensitivity) {
+  if (!buffer || size <= 0) return;
+  if (sensitivity > 0) {
+    std::snprintf(buffer, static_cast<size_t>(size), "%1.2f", mrb_clamp_sensitivity(sensitivity));
+  } else {
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", DIRECT_STEERING_TEXT);
+  }
+}
+
+void mrb_clean_user_name(char *name, int size) {
+  if (!name || size <= 0) return;
+  char *out = name;
+  for (const char *in = name; *in; in++) {
+    if (static_cast<unsigned char>(*in) >= ' ') *out++ = *in;
+  }
+  *out = '\0';
+  if (!*name) std::snprintf(name, static_cast<size_t>(size), "%s", MRB_DEFAULT_USER_NAME);
+}

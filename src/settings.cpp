@@ -1,0 +1,125 @@
+// The game's stored choices. Depends on the framework's configuration files
+// and store, and on the score encoding for the stored best scores.
+#include "src/settings.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+
+#include "q7f/q7f.h"
+#include "q7f/steam.h"
+#include "src/leaderboard.h"
+#include "src/main.h"
+#include "src/menus.h"
+
+// ---------------------------------------------------------------- constants
+
+namespace {
+
+constexpr const char *GAME_DATA = "Game Data";
+constexpr const char *DEFAULT_USER_NAME = "Anonymous";
+
+struct ServerAddress {
+  const char *key;
+  const char *path;
+  char (APP_INSTANCE::*field)[MRB_URL_SIZE];
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- internal functions
+
+namespace {
+
+bool setting_is_true(const ALLEGRO_CONFIG *config, const char *section, const char *key) {
+  const char *value = al_get_config_value(config, section, key);
+  return value && strcasecmp(value, "true") == 0;
+}
+
+void copy_text(char *buffer, size_t size, const char *text) { std::snprintf(buffer, size, "%s", text); }
+
+// A stored best score that the encoding cannot have produced was edited or
+// damaged; it counts as no score rather than as a huge one.
+unsigned stored_score(const char *value) {
+  char *end = nullptr;
+  errno = 0;
+  unsigned long long number = std::strtoull(value, &end, 10);
+  if (end == value || *end != '\0' || errno == ERANGE || number > UINT_MAX || value[0] == '-') return 0;
+  auto encoded = static_cast<unsigned>(number);
+  if (encoded < MRB_SCORE_OFFSET || !mrb_verify_leaderboard_score(encoded)) return 0;
+  return static_cast<unsigned>(mrb_leaderboard_unobfuscate_score(encoded));
+}
+
+void read_high_scores(APP_INSTANCE *app) {
+  struct Key {
+    const char *name;
+    int mode;
+  };
+  constexpr Key keys[] = {{"High Score", MRB_MODE_NORMAL}, {"High Score Easy", MRB_MODE_EASY}};
+  for (const Key &key : keys) {
+    const char *value = al_get_config_value(q7f_user_data, GAME_DATA, key.name);
+    app->game.high_score[key.mode] = value ? stored_score(value) : 0;
+  }
+}
+
+void read_user_name(APP_INSTANCE *app) {
+  const char *key = al_get_config_value(q7f_user_data, GAME_DATA, "User Key");
+  copy_text(app->user_key, sizeof app->user_key, key ? key : "");
+  const char *name = al_get_config_value(q7f_user_data, GAME_DATA, "User Name");
+  copy_text(app->user_name, sizeof app->user_name, name ? name : DEFAULT_USER_NAME);
+
+  if (char *store_name = q7f_get_steam_user_display_name()) {
+    al_set_config_value(q7f_user_data, GAME_DATA, "Steam User Display Name", store_name);
+    copy_text(app->user_name, sizeof app->user_name, store_name);
+    std::free(store_name);
+  } else if (const char *saved = al_get_config_value(q7f_user_data, GAME_DATA, "Steam User Display Name")) {
+    copy_text(app->user_name, sizeof app->user_name, saved);
+  }
+}
+
+void read_server_addresses(APP_INSTANCE *app) {
+  static constexpr ServerAddress addresses[] = {
+      {"leaderboard_get_user_key_url", "/scripts/leaderboards/get_user_key.php",
+       &APP_INSTANCE::leaderboard_get_user_key_url},
+      {"leaderboard_set_user_name_url", "/scripts/leaderboards/set_user_name.php",
+       &APP_INSTANCE::leaderboard_set_user_name_url},
+      {"leaderboard_submit_url", "/scripts/leaderboards/update.php", &APP_INSTANCE::leaderboard_submit_url},
+      {"leaderboard_retrieve_url", "/scripts/leaderboards/query.php", &APP_INSTANCE::leaderboard_retrieve_url},
+  };
+  for (const ServerAddress &address : addresses) {
+    char *field = app->*address.field;
+    const char *value = al_get_config_value(q7f_user_data, GAME_DATA, address.key);
+    if (!value) {
+      char fallback[MRB_URL_SIZE];
+      std::snprintf(fallback, sizeof fallback, "%s%s", MARBLO_LEADERBOARD_URL, address.path);
+      al_set_config_value(q7f_user_data, GAME_DATA, address.key, fallback);
+      value = al_get_config_value(q7f_user_data, GAME_DATA, address.key);
+    }
+    copy_text(field, MRB_URL_SIZE, value);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- public functions
+
+void app_read_config(APP_INSTANCE *app) {
+  const char *dead_zone = al_get_config_value(q7f_config, GAME_DATA, "Controller Dead Zone");
+  app->input.dead_zone = dead_zone ? static_cast<float>(std::atof(dead_zone)) : MRB_DEFAULT_DEAD_ZONE;
+  const char *sensitivity = al_get_config_value(q7f_config, "App Config", "Mouse Sensitivity");
+  app->mouse_sensitivity = mrb_clamp_sensitivity(sensitivity ? static_cast<float>(std::atof(sensitivity)) : 0.0f);
+}
+
+void app_read_user_data(APP_INSTANCE *app) {
+  app->setup_pending = !setting_is_true(q7f_user_data, GAME_DATA, "Setup Done");
+  read_high_scores(app);
+  read_user_name(app);
+  app->upload_scores = setting_is_true(q7f_user_data, GAME_DATA, "Upload Scores");
+  app->music_enabled = setting_is_true(q7f_user_data, GAME_DATA, "Music Enabled");
+  const char *mode = al_get_config_value(q7f_user_data, GAME_DATA, "Game Mode");
+  app->game_mode = (mode ? std::atoi(mode) : 1) != 0 ? MRB_MODE_EASY : MRB_MODE_NORMAL;
+  mrb_game_read_custom_rules(&app->game, q7f_user_data);
+  read_server_addresses(app);
+}

@@ -1,0 +1,146 @@
+// Drawing the game screen: one frame of a seeded game after a fixed number
+// of ticks against a reference image, and what each state shows.
+#include <gtest/gtest.h>
+
+#include <allegro5/allegro.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "q7f/q7f.h"
+#include "q7f/view.h"
+#include "src/bg_object.h"
+#include "src/game.h"
+#include "src/main.h"
+#include "src/particle.h"
+#include "support/framework.h"
+#include "support/game_data.h"
+#include "support/images.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int WIDTH = 540, HEIGHT = 520;
+constexpr uint32_t SEED = 424242;
+constexpr int TICKS = 150;
+// Software rendering is deterministic on one Mesa version; the tolerance
+// absorbs rounding differences of another: at most 0.5 % of the pixels may
+// differ, and none by more than 48 levels in any channel.
+constexpr int CHANNEL_TOLERANCE = 48;
+constexpr double DIFFERING_PIXELS = 0.005;
+constexpr int LOOSE_CHANNEL = 8;
+
+std::string reference_file() {
+  const char *source = std::getenv("MARBLO_SOURCE_DIR");
+  return std::string(source ? source : ".") + "/tests/reference/game_frame.png";
+}
+
+class GameFrame : public testing::Test {
+ protected:
+  void SetUp() override {
+    char program[] = "marblo";
+    char *argv[] = {program, nullptr};
+    testing::internal::CaptureStdout();
+    bool started = app_initialize(app_.get(), 1, argv);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(started);
+    // Frames go to a bitmap of one size whatever the screen, laid out as a
+    // window of that size would be, so that they are comparable.
+    target_ = al_create_bitmap(WIDTH, HEIGHT);
+    ASSERT_NE(target_, nullptr);
+    _mrb_update_views(app_.get(), WIDTH, HEIGHT);
+    // Silhouettes at fixed places instead of the clock's.
+    for (int i = 0; i < MRB_MAX_BG_OBJECTS; i++) {
+      MRB_BG_OBJECT &object = app_->bg_object[i];
+      object.x = static_cast<float>(i * 37 % 556 - 16);
+      object.y = static_cast<float>(i * 53 % 456 - 16);
+      object.z = -static_cast<float>(i * 7 % 320);
+    }
+  }
+  void TearDown() override {
+    if (q7f_display) al_set_target_backbuffer(q7f_display);
+    if (target_) al_destroy_bitmap(target_);
+    app_exit(app_.get());
+    q7f_test::stop_framework();
+  }
+
+  // Plays the seeded game with the keys: start at once, then right and down.
+  void play() {
+    app_->game.demo_seed = SEED;
+    mrb_game_initialize(app_.get(), true, MRB_MODE_EASY);
+    app_->control_mode = MRB_CONTROL_KEYS;
+    for (int tick = 0; tick < TICKS; tick++) {
+      app_->input.button = app_->game.game_state == MRB_GAME_WAITING;
+      app_->input.move_x = 0.6f;
+      app_->input.move_y = 0.8f;
+      mrb_game_logic(app_.get());
+      mrb_particles_logic(app_.get());
+    }
+  }
+
+  ALLEGRO_BITMAP *frame() {
+    al_set_target_bitmap(target_);
+    app_render(app_.get());
+    return target_;
+  }
+
+  q7f_test::GameDataCopy data_;
+  std::unique_ptr<APP_INSTANCE> app_ = std::make_unique<APP_INSTANCE>();
+  ALLEGRO_BITMAP *target_ = nullptr;
+};
+
+TEST_F(GameFrame, MatchesTheReferenceImage) {
+  play();
+  ALLEGRO_BITMAP *shown = frame();
+  ASSERT_EQ(al_get_bitmap_width(shown), WIDTH);
+  ASSERT_EQ(al_get_bitmap_height(shown), HEIGHT);
+  std::string actual = std::string(std::getenv("MARBLO_BINARY_DIR") ? std::getenv("MARBLO_BINARY_DIR") : ".") +
+                       "/game_frame_actual.png";
+  al_save_bitmap(actual.c_str(), shown);
+  ALLEGRO_BITMAP *reference = al_load_bitmap(reference_file().c_str());
+  ASSERT_NE(reference, nullptr) << "no reference image; this frame was saved as " << actual;
+  ASSERT_EQ(al_get_bitmap_width(reference), WIDTH);
+  ASSERT_EQ(al_get_bitmap_height(reference), HEIGHT);
+  std::vector<uint32_t> got = q7f_test::read_pixels(shown), want = q7f_test::read_pixels(reference);
+  al_destroy_bitmap(reference);
+  ASSERT_EQ(got.size(), want.size());
+  int worst = 0;
+  size_t differing = 0;
+  for (size_t i = 0; i < got.size(); i++) {
+    int largest = 0;
+    for (int shift = 8; shift < 32; shift += 8) {
+      int a = static_cast<int>(got[i] >> shift & 0xFF), b = static_cast<int>(want[i] >> shift & 0xFF);
+      largest = std::max(largest, std::abs(a - b));
+    }
+    worst = std::max(worst, largest);
+    if (largest > LOOSE_CHANNEL) differing++;
+  }
+  EXPECT_LE(worst, CHANNEL_TOLERANCE) << "frame saved as " << actual;
+  EXPECT_LE(static_cast<double>(differing) / static_cast<double>(got.size()), DIFFERING_PIXELS)
+      << differing << " pixels differ; frame saved as " << actual;
+}
+
+TEST_F(GameFrame, WaitingShadesOutsideTheStartArea) {
+  app_->game.demo_seed = SEED;
+  mrb_game_initialize(app_.get(), true, MRB_MODE_NORMAL);
+  app_->control_mode = MRB_CONTROL_MOUSE;
+  for (MRB_BALL &ball : app_->game.ball) ball.active = false;
+  ALLEGRO_BITMAP *shown = frame();
+  // The centre of the start area is the unshaded field; its corner is shaded.
+  uint32_t centre = q7f_test::pixel_rgba(shown, 270, 300);
+  uint32_t corner = q7f_test::pixel_rgba(shown, 60, 300);
+  EXPECT_GT(centre >> 8 & 0xFF, (corner >> 8 & 0xFF) + 60);
+}
+
+TEST_F(GameFrame, PausingVeilsTheWholeScreen) {
+  play();
+  uint32_t before = q7f_test::pixel_rgba(frame(), 20, 300);
+  mrb_game_pause(app_.get());
+  uint32_t after = q7f_test::pixel_rgba(frame(), 20, 300);
+  EXPECT_LT(after >> 8 & 0xFF, (before >> 8 & 0xFF) * 3 / 4);
+}
+
+}  // namespace
