@@ -34,6 +34,8 @@ void prepare_level(APP_INSTANCE *app, int level) {
   app->control_mode = MRB_CONTROL_KEYS;
   mrb_game_initialize(app, true, MRB_MODE_NORMAL);
   app->game.game_state = MRB_GAME_PLAYING;
+  // Mid-level: the rings have finished zooming in.
+  for (MRB_BALL &ball : app->game.ball) ball.highlight = 0;
   app->game.combo = 3;
   app->game.combo_points = mrb_combo_value(3);
   app->game.shield = true;
@@ -171,7 +173,6 @@ void raw_frame(APP_INSTANCE *app) {
   al_clear_to_color(game.bg_color);
   q7f_select_view(app->main_view);
   q7f_set_clipping_rectangle(0, 0, 540, 440);
-  al_hold_bitmap_drawing(true);
   raw_silhouettes(app);
   al_hold_bitmap_drawing(true);
   raw_sprite(raw(app, MRB_IMAGE_BACKGROUND), white, 0, 0, 540, 440);
@@ -196,7 +197,10 @@ void raw_frame(APP_INSTANCE *app) {
   }
   char text[16];
   std::snprintf(text, sizeof text, "%d", game.combo_points);
-  q7f_draw_text(app->font[MRB_FONT_NORMAL], white, player.x, player.y - 40, 0, Q7F_FONT_ALIGN_CENTER, text);
+  for (int pass = 0; pass < 2; pass++) {
+    q7f_draw_text(app->font[MRB_FONT_NORMAL], white, player.x - 2 * pass, player.y - 40 + 2 * pass, 0,
+                  Q7F_FONT_ALIGN_CENTER, text);
+  }
   for (int i = 0; i < app->particle_list_back_count; i++) {
     const MRB_PARTICLE *p = app->particle_list_back[i];
     raw_sprite(raw(app, MRB_IMAGE_PARTICLE), p->color, p->x - 4, p->y - 4, p->size, p->size, p->z);
@@ -205,7 +209,10 @@ void raw_frame(APP_INSTANCE *app) {
   al_set_clipping_rectangle(0, 0, al_get_display_width(q7f_display), al_get_display_height(q7f_display));
   al_draw_filled_rectangle(0, 440, 540.5f, 520.5f, al_map_rgba_f(0, 0, 0, 0.5f));
   al_hold_bitmap_drawing(true);
-  for (const char *label : {"Score", "Lives"}) q7f_draw_text(app->font[MRB_FONT_LARGE], white, 8, 448, 0, 0, label);
+  // The bar's four texts, each with its shadow, as the game draws them.
+  for (const char *label : {"Score", "Lives", "0", "99", "Score", "Lives", "0", "99"}) {
+    q7f_draw_text(app->font[MRB_FONT_LARGE], white, 8, 448, 0, 0, label);
+  }
   for (int slot : {17, 17, 19, 18}) raw_sprite(raw(app, slot), white, 238, 448, 64, 64);
   for (int i = 0; i < app->particle_list_front_count; i++) {
     const MRB_PARTICLE *p = app->particle_list_front[i];

@@ -38,21 +38,39 @@ std::string reference_file() {
   return std::string(source ? source : ".") + "/tests/reference/game_frame.png";
 }
 
+// The game is started once for the suite: starting the framework's audio
+// again in one process leaves a record of Allegro's behind.
 class GameFrame : public testing::Test {
  protected:
-  void SetUp() override {
+  static void SetUpTestSuite() {
+    data_ = new q7f_test::GameDataCopy;
+    app_ = new APP_INSTANCE{};
     char program[] = "marblo";
     char *argv[] = {program, nullptr};
     testing::internal::CaptureStdout();
-    bool started = app_initialize(app_.get(), 1, argv);
+    started_ = app_initialize(app_, 1, argv);
     testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(started);
     // Frames go to a bitmap of one size whatever the screen, laid out as a
     // window of that size would be, so that they are comparable.
-    target_ = al_create_bitmap(WIDTH, HEIGHT);
+    if (started_) target_ = al_create_bitmap(WIDTH, HEIGHT);
+  }
+  static void TearDownTestSuite() {
+    if (q7f_display) al_set_target_backbuffer(q7f_display);
+    if (target_) al_destroy_bitmap(target_);
+    target_ = nullptr;
+    app_exit(app_);
+    q7f_test::stop_framework();
+    delete app_;
+    delete data_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(started_);
     ASSERT_NE(target_, nullptr);
-    _mrb_update_views(app_.get(), WIDTH, HEIGHT);
-    // Silhouettes at fixed places instead of the clock's.
+    _mrb_update_views(app_, WIDTH, HEIGHT);
+    // A clean pool, and silhouettes at fixed places instead of the clock's.
+    for (MRB_PARTICLE &particle : app_->particle) particle = {};
+    app_->next_particle = 0;
+    mrb_particles_logic(app_);
     for (int i = 0; i < MRB_MAX_BG_OBJECTS; i++) {
       MRB_BG_OBJECT &object = app_->bg_object[i];
       object.x = static_cast<float>(i * 37 % 556 - 16);
@@ -60,36 +78,31 @@ class GameFrame : public testing::Test {
       object.z = -static_cast<float>(i * 7 % 320);
     }
   }
-  void TearDown() override {
-    if (q7f_display) al_set_target_backbuffer(q7f_display);
-    if (target_) al_destroy_bitmap(target_);
-    app_exit(app_.get());
-    q7f_test::stop_framework();
-  }
 
   // Plays the seeded game with the keys: start at once, then right and down.
   void play() {
     app_->game.demo_seed = SEED;
-    mrb_game_initialize(app_.get(), true, MRB_MODE_EASY);
+    mrb_game_initialize(app_, true, MRB_MODE_EASY);
     app_->control_mode = MRB_CONTROL_KEYS;
     for (int tick = 0; tick < TICKS; tick++) {
       app_->input.button = app_->game.game_state == MRB_GAME_WAITING;
       app_->input.move_x = 0.6f;
       app_->input.move_y = 0.8f;
-      mrb_game_logic(app_.get());
-      mrb_particles_logic(app_.get());
+      mrb_game_logic(app_);
+      mrb_particles_logic(app_);
     }
   }
 
   ALLEGRO_BITMAP *frame() {
     al_set_target_bitmap(target_);
-    app_render(app_.get());
+    app_render(app_);
     return target_;
   }
 
-  q7f_test::GameDataCopy data_;
-  std::unique_ptr<APP_INSTANCE> app_ = std::make_unique<APP_INSTANCE>();
-  ALLEGRO_BITMAP *target_ = nullptr;
+  static inline q7f_test::GameDataCopy *data_ = nullptr;
+  static inline APP_INSTANCE *app_ = nullptr;
+  static inline ALLEGRO_BITMAP *target_ = nullptr;
+  static inline bool started_ = false;
 };
 
 TEST_F(GameFrame, MatchesTheReferenceImage) {
@@ -125,7 +138,7 @@ TEST_F(GameFrame, MatchesTheReferenceImage) {
 
 TEST_F(GameFrame, WaitingShadesOutsideTheStartArea) {
   app_->game.demo_seed = SEED;
-  mrb_game_initialize(app_.get(), true, MRB_MODE_NORMAL);
+  mrb_game_initialize(app_, true, MRB_MODE_NORMAL);
   app_->control_mode = MRB_CONTROL_MOUSE;
   for (MRB_BALL &ball : app_->game.ball) ball.active = false;
   ALLEGRO_BITMAP *shown = frame();
@@ -138,7 +151,7 @@ TEST_F(GameFrame, WaitingShadesOutsideTheStartArea) {
 TEST_F(GameFrame, PausingVeilsTheWholeScreen) {
   play();
   uint32_t before = q7f_test::pixel_rgba(frame(), 20, 300);
-  mrb_game_pause(app_.get());
+  mrb_game_pause(app_);
   uint32_t after = q7f_test::pixel_rgba(frame(), 20, 300);
   EXPECT_LT(after >> 8 & 0xFF, (before >> 8 & 0xFF) * 3 / 4);
 }
