@@ -25,6 +25,7 @@
 #include "src/credits.h"
 #include "src/intro.h"
 #include "src/layout.h"
+#include "src/leaderboard_screen.h"
 #include "src/main.h"
 #include "src/menus.h"
 #include "src/mouse.h"
@@ -110,6 +111,9 @@ void screen_logic(APP_INSTANCE *app) {
     case MRB_STATE_GAME:
       mrb_game_logic(app);
       break;
+    case MRB_STATE_LEADERBOARD:
+      mrb_leaderboard_logic(app);
+      break;
     case MRB_STATE_PRIVACY:
       mrb_privacy_logic(app);
       break;
@@ -123,6 +127,9 @@ void screen_render(APP_INSTANCE *app) {
   switch (app->state) {
     case MRB_STATE_GAME:
       mrb_game_render(app);
+      break;
+    case MRB_STATE_LEADERBOARD:
+      mrb_leaderboard_render(app);
       break;
     case MRB_STATE_PRIVACY:
       mrb_privacy_render(app);
@@ -256,6 +263,7 @@ void app_exit(APP_INSTANCE *app) {
   free_graphics(app);
   free_sounds(app);
   mrb_intro_destroy_menus(app);
+  mrb_leaderboard_release(app);
   mrb_deinitialize_achievements(&app->achievements);
   mrb_destroy_input(&app->input);
   q7f_shutdown_steam_integration();

@@ -22,6 +22,7 @@
 #include "src/game.h"
 #include "src/game_pause.h"
 #include "src/leaderboard.h"
+#include "src/leaderboard_screen.h"
 #include "src/intro.h"
 #include "src/main.h"
 #include "src/menus.h"
@@ -295,9 +296,16 @@ void mrb_game_logic(APP_INSTANCE *app) {
 }
 
 void mrb_game_exit(APP_INSTANCE *app, bool skip_leaderboard) {
-  keep_high_score(app);
+  bool upload_due = keep_high_score(app);
+  bool board = mrb_leaderboard_after_game(app, upload_due, skip_leaderboard);
   mrb_intro_setup(app);
   mrb_enable_mouse_cursor(true);
+  if (board) {
+    if (app->music_enabled) q7f_stop_music();
+    app->state = MRB_STATE_LEADERBOARD;
+    app->menu_state = MRB_MENU_PLAY_AGAIN;
+    return;
+  }
   // Without a downloaded leaderboard the game goes back to the menus; after
   // a finished game they open on "Play Again?".
   app->state = MRB_STATE_MENUS;

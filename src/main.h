@@ -14,6 +14,7 @@
 #include "q7f/font.h"
 #include "q7f/gui.h"
 #include "q7f/view.h"
+#include "q7net/leaderboard.h"
 #include "src/bg_object.h"
 #include "src/credits.h"
 #include "src/game.h"
@@ -115,6 +116,10 @@ struct APP_INSTANCE {
   char user_key[MRB_USER_KEY_SIZE];
   char user_name[MRB_USER_NAME_SIZE];
   bool upload_scores;
+  // The downloaded top ten while the leaderboard screen can be shown, and
+  // the row of the player's best score on it (-1 when it is not there).
+  Q7NET_LEADERBOARD *leaderboard;
+  int leaderboard_place;
 
   // The title screen and its menu pages.
   Q7F_GUI *menu[MRB_MENU_PAGES];  // by page, MRB_MENU_MAIN ...
