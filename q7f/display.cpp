@@ -61,7 +61,7 @@ bool read_int_pair(const char *key_x, const char *key_y, int *x, int *y) {
   return true;
 }
 
-// Steps 1 to 9 of creation: turn the request and the overrides into library
+// Turn the request and the overrides into library
 // flags and record the outcome in q7f_flags.
 int creation_flags(int width, int height, unsigned flags, bool resizable) {
   set_flag(Q7F_NO_SCALE, flags & Q7F_NO_SCALE);
@@ -113,7 +113,8 @@ int creation_flags(int width, int height, unsigned flags, bool resizable) {
   return display_flags;
 }
 
-// Step 12 of creation, shared by the first try and the fallback.
+// Registers the new display with the queue and fits the default view to it;
+// shared by the first try and the fallback.
 void finish_creation(int width, int height, const DisplayRequest &request) {
   al_register_event_source(q7f_queue, al_get_display_event_source(q7f_display));
   q7f_virtual_display_width = width;

@@ -34,8 +34,10 @@ uint32_t mrb_bg_rng_state = 0;
 
 // ---------------------------------------------------------------- public functions
 
-void mrb_setup_bg_objects(APP_INSTANCE *app) {
-  q7f_srand(&mrb_bg_rng_state, static_cast<uint32_t>(std::time(nullptr)));
+void mrb_setup_bg_objects(APP_INSTANCE *app) { mrb_seed_bg_objects(app, static_cast<uint32_t>(std::time(nullptr))); }
+
+void mrb_seed_bg_objects(APP_INSTANCE *app, uint32_t seed) {
+  q7f_srand(&mrb_bg_rng_state, seed);
   for (MRB_BG_OBJECT &object : app->bg_object) {
     object = {};
     q7f_drand(&mrb_bg_rng_state);

@@ -17,6 +17,8 @@ struct MRB_BG_OBJECT {
 extern uint32_t mrb_bg_rng_state;
 
 void mrb_setup_bg_objects(APP_INSTANCE *app);
+// The same layout from a given seed, so that pictures of the title repeat.
+void mrb_seed_bg_objects(APP_INSTANCE *app, uint32_t seed);
 // One tick at the screen's speed.
 void mrb_bg_objects_logic(APP_INSTANCE *app, float speed);
 // Draws the silhouettes into the effects scratch bitmap.

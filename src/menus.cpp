@@ -120,20 +120,20 @@ int arrow_x(APP_INSTANCE *app, const char *arrow) {
   return static_cast<int>(MENU_X + value_width * 0.5f);
 }
 
-bool add_element(APP_INSTANCE *app, Q7F_GUI *gui, const ElementSpec &spec) {
-  const char *text = spec.text;
-  if (spec.kind == Kind::NAME) text = app->user_name;
-  if (spec.kind == Kind::VALUE) text = app->sensitivity_text;
-  int x = spec.kind == Kind::ARROW ? arrow_x(app, spec.text) : MENU_X;
-  ALLEGRO_COLOR color = spec.kind == Kind::HEADING ? al_map_rgba_f(1, 1, 0, 1) : q7f_color_white;
-  return q7f_add_gui_text_element(gui, spec.proc, text, &app->font[MRB_FONT_LARGE], x, spec.y, color,
-                                  flags_of(spec.kind));
+bool add_element(APP_INSTANCE *app, Q7F_GUI *gui, const ElementSpec &entry) {
+  const char *text = entry.text;
+  if (entry.kind == Kind::NAME) text = app->user_name;
+  if (entry.kind == Kind::VALUE) text = app->sensitivity_text;
+  int x = entry.kind == Kind::ARROW ? arrow_x(app, entry.text) : MENU_X;
+  ALLEGRO_COLOR color = entry.kind == Kind::HEADING ? al_map_rgba_f(1, 1, 0, 1) : q7f_color_white;
+  return q7f_add_gui_text_element(gui, entry.proc, text, &app->font[MRB_FONT_LARGE], x, entry.y, color,
+                                  flags_of(entry.kind));
 }
 
-Q7F_GUI *build_page(APP_INSTANCE *app, const PageSpec &spec) {
+Q7F_GUI *build_page(APP_INSTANCE *app, const PageSpec &entry) {
   Q7F_GUI *gui = q7f_create_gui(0, 0);
   if (!gui) return nullptr;
-  for (const ElementSpec &element : spec.element) {
+  for (const ElementSpec &element : entry.element) {
     if (!element.text && element.kind != Kind::NAME && element.kind != Kind::VALUE) break;
     if (!add_element(app, gui, element)) {
       q7f_destroy_gui(gui);
@@ -194,10 +194,10 @@ bool process_with_keys(APP_INSTANCE *app, Q7F_GUI *page) {
 bool mrb_intro_initialize(APP_INSTANCE *app) {
   q7f_set_gui_driver(nullptr);
   std::snprintf(app->sensitivity_text, sizeof app->sensitivity_text, "%s", SENSITIVITY_PLACEHOLDER);
-  for (const PageSpec &spec : PAGES) {
-    q7f_destroy_gui(app->menu[spec.page]);
-    app->menu[spec.page] = build_page(app, spec);
-    if (!app->menu[spec.page]) return false;
+  for (const PageSpec &entry : PAGES) {
+    q7f_destroy_gui(app->menu[entry.page]);
+    app->menu[entry.page] = build_page(app, entry);
+    if (!app->menu[entry.page]) return false;
   }
   mrb_intro_center_menus(app);
   app->menu_state = MRB_MENU_MAIN;

@@ -13,6 +13,7 @@
 #include "q7f/mouse.h"
 #include "q7f/q7f.h"
 #include "q7f/view.h"
+#include "src/bg_object.h"
 #include "src/main.h"
 #include "src/menus.h"
 #include "src/screen_links.h"
@@ -238,6 +239,7 @@ TEST_F(Intro, TheMainPageLooksAsItsReferencePicture) {
   app()->menu_state = MRB_MENU_MAIN;
   app()->menu[MRB_MENU_MAIN]->selected = -1;
   app()->title_ticks = 0;
+  mrb_seed_bg_objects(app(), 20261216);
 
   ALLEGRO_BITMAP *picture = al_create_bitmap(MRB_VIRTUAL_WIDTH, MRB_WIDE_HEIGHT);
   ASSERT_NE(picture, nullptr);
