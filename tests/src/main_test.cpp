@@ -3,16 +3,7 @@
 // written at the first start.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -22,157 +13,23 @@
 #include <vector>
 
 #include "support/framework.h"
-#include "support/x11.h"
-
-extern char **environ;
+#include "support/game_program.h"
 
 namespace fs = std::filesystem;
+using namespace q7f_test;
 
 namespace {
 
-const bool screen_ready = q7f_test::start_private_screen_with_window_manager();
+const bool screen_ready = start_private_screen_with_window_manager();
 
 using Clock = std::chrono::steady_clock;
-
-std::string binary_dir() {
-  const char *folder = std::getenv("MARBLO_BINARY_DIR");
-  return folder ? folder : ".";
-}
-
-// The test's own environment, but under the sanitizers the program skips the
-// leak check at exit: its audio and OpenGL drivers leave records behind that
-// only a full stack walk, far too slow for a whole game, tells apart from
-// ours. The unit tests leak-check the same code.
-// Without a display the variable naming the X display is left out.
-std::vector<char *> program_environment(bool with_display) {
-  static std::string no_leak_check = "ASAN_OPTIONS=detect_leaks=0";
-  std::vector<char *> variables;
-  for (char **variable = environ; *variable; ++variable) {
-    if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) == 0) continue;
-    if (!with_display && std::strncmp(*variable, "DISPLAY=", 8) == 0) continue;
-    variables.push_back(*variable);
-  }
-  variables.push_back(no_leak_check.data());
-  variables.push_back(nullptr);
-  return variables;
-}
-
-bool run_command(std::vector<std::string> words) {
-  std::vector<char *> argv;
-  for (std::string &word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The game running in its own process until it ends or the test does.
-class Game {
- public:
-  // Standard output and error go to `output` when one is named.
-  explicit Game(std::vector<std::string> arguments, bool with_display = true, const std::string &output = "") {
-    std::string path = binary_dir() + "/marblo";
-    std::vector<char *> argv{path.data()};
-    for (std::string &argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!output.empty()) {
-      posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    }
-    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), program_environment(with_display).data()) != 0) {
-      pid_ = 0;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Game() {
-    if (pid_ > 0 && exit_status(std::chrono::seconds(0)) < 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Game(const Game &) = delete;
-  Game &operator=(const Game &) = delete;
-
-  // The game's window once it is shown, 0 when it never is.
-  unsigned long window() {
-    auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (pid_ > 0 && Clock::now() < deadline) {
-      if (unsigned long window = q7f_test::find_window("Marblo")) return window;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return 0;
-  }
-
-  // The exit status, or -1 while the game still runs after the time.
-  int exit_status(std::chrono::seconds limit) {
-    auto deadline = Clock::now() + limit;
-    do {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (Clock::now() < deadline);
-    return -1;
-  }
-
-  // Clicks the close button until the game ends, as a player would when a
-  // click lands while the window is still settling.
-  int close() {
-    unsigned long shown = window();
-    for (int i = 0; i < 10 && shown; i++) {
-      q7f_test::close_window(shown);
-      if (int status = exit_status(std::chrono::seconds(2)); status >= 0) return status;
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = 0;
-};
-
-// The size of the game's window once the window manager has settled it:
-// the same size read several times in a row.
-bool window_size(unsigned long window, int *width, int *height) {
-  Display *display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  int steady = 0;
-  for (int i = 0; i < 100 && steady < 5; i++) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) break;
-    steady = attributes.width == *width && attributes.height == *height ? steady + 1 : 0;
-    *width = attributes.width;
-    *height = attributes.height;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  XCloseDisplay(display);
-  return steady >= 5;
-}
-
-// The window's size once it has become the expected one, or the last steady
-// size when it does not within a while: on a busy machine the game may show
-// its first size for a moment before it sizes the window to the monitor.
-bool final_window_size(unsigned long window, int expected_width, int expected_height, int *width, int *height) {
-  auto deadline = Clock::now() + std::chrono::seconds(15);
-  bool steady = false;
-  do {
-    steady = window_size(window, width, height);
-    if (steady && *width == expected_width && *height == expected_height) return true;
-  } while (Clock::now() < deadline);
-  return steady;
-}
 
 class Program : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(screen_ready);
-    settings_ = q7f_test::settings_file();
-    user_data_ = q7f_test::user_data_file();
+    settings_ = settings_file();
+    user_data_ = user_data_file();
     fs::remove(settings_);
     fs::remove(user_data_);
   }
@@ -182,7 +39,7 @@ class Program : public testing::Test {
 TEST_F(Program, TheCloseButtonEndsItAndTheSettingsAreWritten) {
   Game game({});
   EXPECT_EQ(game.close(), 0);
-  std::string text = q7f_test::read_file(settings_);
+  std::string text = read_file(settings_);
   EXPECT_NE(text.find("window_pos_x"), std::string::npos) << text;
   EXPECT_NE(text.find("window_pos_y"), std::string::npos) << text;
 }
@@ -199,7 +56,7 @@ TEST_F(Program, AnImpossibleSavedDisplaySizeIsIgnoredAndForgotten) {
   for (const char *size : {"display_width=-5\ndisplay_height=-5\n", "display_width=0\ndisplay_height=600\n",
                            "display_width=100000\ndisplay_height=100000\n"}) {
     SCOPED_TRACE(size);
-    ASSERT_TRUE(q7f_test::write_file(settings_, std::string("[Q7F]\nforce_window=true\n") + size));
+    ASSERT_TRUE(write_file(settings_, std::string("[Q7F]\nforce_window=true\n") + size));
     Game game({});
     unsigned long window = game.window();
     ASSERT_NE(window, 0u) << "the game starts";
@@ -209,7 +66,7 @@ TEST_F(Program, AnImpossibleSavedDisplaySizeIsIgnoredAndForgotten) {
     EXPECT_EQ(height, 910);
     EXPECT_EQ(game.close(), 0);
     // What is written back is the size the window really had.
-    std::string text = q7f_test::read_file(settings_);
+    std::string text = read_file(settings_);
     EXPECT_NE(text.find("display_width=945\n"), std::string::npos) << text;
   }
 }
@@ -217,7 +74,7 @@ TEST_F(Program, AnImpossibleSavedDisplaySizeIsIgnoredAndForgotten) {
 TEST_F(Program, TheFirstStartWritesTheLeaderboardAddresses) {
   Game game({});
   EXPECT_EQ(game.close(), 0);
-  std::string text = q7f_test::read_file(user_data_);
+  std::string text = read_file(user_data_);
   for (const char *key : {"leaderboard_get_user_key_url", "leaderboard_set_user_name_url", "leaderboard_submit_url",
                           "leaderboard_retrieve_url"}) {
     EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
@@ -232,7 +89,7 @@ TEST_F(Program, AWindowedStartSizesTheWindowToTheMonitor) {
   const Case cases[] = {{{}, 945, 910}, {{"--mobile"}, 540, 960}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.height);
-    ASSERT_TRUE(q7f_test::write_file(settings_, "[Q7F]\nforce_window=true\n"));
+    ASSERT_TRUE(write_file(settings_, "[Q7F]\nforce_window=true\n"));
     Game game(c.arguments);
     unsigned long window = game.window();
     ASSERT_NE(window, 0u);
@@ -248,7 +105,7 @@ TEST_F(Program, BackquoteInTwoRunsLeavesTwoNumberedShotsInThePicturesFolder) {
   // A fresh HOME has no pictures folder and no user-dirs.dirs.
   fs::path folder = fs::path(std::getenv("HOME")) / "Pictures" / "Marblo";
   fs::remove_all(folder.parent_path());
-  q7f_test::TempDir output_folder;
+  TempDir output_folder;
   for (int run = 0; run < 2; run++) {
     SCOPED_TRACE(run);
     std::string output = output_folder.file("output.txt");
@@ -265,7 +122,7 @@ TEST_F(Program, BackquoteInTwoRunsLeavesTwoNumberedShotsInThePicturesFolder) {
     }
     EXPECT_EQ(game.close(), 0);
     EXPECT_TRUE(fs::exists(file)) << file;
-    std::string printed = q7f_test::read_file(output);
+    std::string printed = read_file(output);
     EXPECT_NE(printed.find(file.string()), std::string::npos) << printed;
   }
   // Nothing lands in the data folder any more.
@@ -278,33 +135,27 @@ TEST_F(Program, HelpAndVersionAnswerWithoutADisplay) {
     const char *argument, *expected;
   };
   constexpr Case cases[] = {{"--help", "--capture_demo FILE"}, {"--version", "Marblo "}};
-  q7f_test::TempDir folder;
+  TempDir folder;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.argument);
     std::string output = folder.file("output.txt");
     Game game({c.argument}, false, output);
     EXPECT_EQ(game.exit_status(std::chrono::seconds(10)), 0);
-    std::string text = q7f_test::read_file(output);
+    std::string text = read_file(output);
     EXPECT_NE(text.find(c.expected), std::string::npos) << text;
   }
   EXPECT_FALSE(fs::exists(settings_)) << "the framework started";
 }
 
 TEST_F(Program, AnUnknownSwitchIsPointedOutAndTheGameStillStarts) {
-  q7f_test::TempDir folder;
+  TempDir folder;
   std::string output = folder.file("output.txt");
   Game game({"--fulscreen"}, true, output);
   EXPECT_NE(game.window(), 0u);
   EXPECT_EQ(game.close(), 0);
-  std::string text = q7f_test::read_file(output);
+  std::string text = read_file(output);
   EXPECT_NE(text.find("unknown switch \"--fulscreen\""), std::string::npos) << text;
   EXPECT_NE(text.find("marblo --help"), std::string::npos) << text;
-}
-
-// Presses a key combination in the window, as xdotool names it.
-bool press(unsigned long window, const char *keys) {
-  std::string id = std::to_string(window);
-  return run_command({"xdotool", "windowfocus", "--sync", id}) && run_command({"xdotool", "key", keys});
 }
 
 // Presses the keys until the window has the size, as a player would when a
@@ -321,32 +172,8 @@ bool press_until_size(unsigned long window, const char *keys, int width, int hei
   return false;
 }
 
-// What the window shows once the picture holds still: the plain load screen
-// gives way to the title screen, which then does not move.
-q7f_test::WindowImage steady_picture(unsigned long window) {
-  auto drawn = [](const q7f_test::WindowImage &image) {
-    return std::set<uint32_t>(image.pixels.begin(), image.pixels.end()).size() > 16;
-  };
-  q7f_test::WindowImage last = q7f_test::capture_window(window);
-  for (int i = 0; i < 60; i++) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    q7f_test::WindowImage next = q7f_test::capture_window(window);
-    bool still = drawn(next) && q7f_test::share_of_differing_pixels(last, next, 0) == 0.0;
-    last = std::move(next);
-    if (still) break;
-  }
-  return last;
-}
-
-std::string setting_line(const std::string &settings, const std::string &key) {
-  size_t start = settings.find("\n" + key + "=");
-  if (start == std::string::npos) return "";
-  size_t end = settings.find('\n', start + 1);
-  return settings.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
-}
-
 TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
-  ASSERT_TRUE(q7f_test::write_file(settings_, "[Q7F]\nforce_window=true\n"));
+  ASSERT_TRUE(write_file(settings_, "[Q7F]\nforce_window=true\n"));
   {
     Game game({});
     unsigned long window = game.window();
@@ -355,7 +182,7 @@ TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
     ASSERT_TRUE(final_window_size(window, 945, 910, &width, &height));
     ASSERT_EQ(width, 945);
     ASSERT_EQ(height, 910);
-    q7f_test::WindowImage before = steady_picture(window);
+    WindowImage before = steady_picture(window);
 
     for (const char *keys : {"F11", "alt+Return"}) {
       SCOPED_TRACE(keys);
@@ -365,7 +192,7 @@ TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
     // The title's silhouettes and colours move, so the frames cannot match
     // pixel for pixel; after the round trip the window must again show a
     // drawn title of the same size, not a blank or stale buffer.
-    q7f_test::WindowImage after = steady_picture(window);
+    WindowImage after = steady_picture(window);
     EXPECT_EQ(after.width, before.width);
     EXPECT_EQ(after.height, before.height);
     EXPECT_GT(std::set<uint32_t>(after.pixels.begin(), after.pixels.end()).size(), 16u);
@@ -373,7 +200,7 @@ TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
     EXPECT_TRUE(press_until_size(window, "F11", 1920, 1080));
     EXPECT_EQ(game.close(), 0);
   }
-  std::string settings = q7f_test::read_file(settings_);
+  std::string settings = read_file(settings_);
   EXPECT_EQ(setting_line(settings, "force_fullscreen"), "force_fullscreen=true") << settings;
   EXPECT_EQ(setting_line(settings, "force_window"), "force_window=false") << settings;
 
@@ -395,24 +222,9 @@ TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
       EXPECT_EQ(h, height);
     }
     EXPECT_EQ(game.close(), 0);
-    settings = q7f_test::read_file(settings_);
+    settings = read_file(settings_);
     EXPECT_EQ(setting_line(settings, "force_window"), std::string("force_window=") + window_wanted) << settings;
   }
-}
-
-
-// Clicks a point of the virtual display in the game's window, as a player.
-void click_virtual(unsigned long window, float x, float y) {
-  int width = 0, height = 0;
-  window_size(window, &width, &height);
-  float scale = std::min(width / 540.0f, height / 520.0f);
-  int px = static_cast<int>((width - 540 * scale) / 2 + x * scale);
-  int py = static_cast<int>((height - 520 * scale) / 2 + y * scale);
-  std::string id = std::to_string(window);
-  run_command({"xdotool", "mousemove", "--window", id, std::to_string(px), std::to_string(py)});
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  run_command({"xdotool", "click", "1"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
 TEST_F(Program, TheFirstStartRunsTheSetupWithTheMouseAndExitToOsEndsIt) {
@@ -424,7 +236,7 @@ TEST_F(Program, TheFirstStartRunsTheSetupWithTheMouseAndExitToOsEndsIt) {
   // "Normal" and the sensitivity page's "Okay" reach the main page.
   const float clicks[][2] = {{270, 300}, {270, 284}, {270, 284}, {270, 284}, {270, 332}};
   for (const auto &point : clicks) click_virtual(window, point[0], point[1]);
-  std::string text = q7f_test::read_file(user_data_);
+  std::string text = read_file(user_data_);
   for (const char *line : {"Upload Scores=false", "Music Enabled=false", "Game Mode=0", "Setup Done=true"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
