@@ -177,7 +177,9 @@ void raw_frame(APP_INSTANCE *app) {
   al_hold_bitmap_drawing(true);
   raw_sprite(raw(app, MRB_IMAGE_BACKGROUND), white, 0, 0, 540, 440);
   const MRB_BALL &player = game.player;
-  raw_centred(raw(app, 9), al_map_rgba_f(0.125f, 0.125f, 0.125f, 0.125f), player.x, player.y, 100);
+  // The combo ring shrinks over the combo window, as the game draws it.
+  float ring = 2 * player.radius + 128.0f - static_cast<float>(player.combo_ticks) / 120.0f * 128.0f;
+  raw_centred(raw(app, 9), al_map_rgba_f(0.125f, 0.125f, 0.125f, 0.125f), player.x, player.y, ring);
   raw_centred(raw(app, 9), al_map_rgba_f(0.125f, 0.125f, 0.0625f, 0.125f), game.shield_x, game.shield_y,
               2 * game.shield_radius);
   for (int i = 0; i < game.balls; i++) {
@@ -245,7 +247,9 @@ void BM_RawAllegroRender(benchmark::State &state) { BM_Render<raw_frame>(state);
 }  // namespace
 
 BENCHMARK(BM_GameLogic)->Arg(0)->Arg(60);
-BENCHMARK(BM_GameRender)->Arg(0)->Arg(60)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawAllegroRender)->Arg(0)->Arg(60)->Unit(benchmark::kMicrosecond);
+// llvmpipe rasterises on threads of its own, so a frame's cost is the whole
+// process's CPU time, not the calling thread's.
+BENCHMARK(BM_GameRender)->Arg(0)->Arg(60)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawAllegroRender)->Arg(0)->Arg(60)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -204,7 +204,12 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
   if (app->music_enabled) q7f_play_music(MRB_TITLE_MUSIC);
   // The tall title never waits for a press; a first run starts the setup.
   if (!app->landscape) app->show_menu = true;
-  if (app->setup_pending) app->menu_state = MRB_MENU_UPLOAD;
+  if (app->setup_pending) {
+    app->menu_state = MRB_MENU_UPLOAD;
+    // The setup ends on the main page with the selection it left there; the
+    // first run left none, so keys land on "Play", not on "Exit to OS".
+    app->saved_selection = -1;
+  }
   app->state = MRB_STATE_MENUS;
   if (!app_process_arguments(app, argc, argv)) return fail("Failed to process command line arguments!");
   return true;

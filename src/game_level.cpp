@@ -5,12 +5,12 @@
 // music and sound, and on the particle and colour modules.
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <numbers>
 
+#include "q7f/config.h"
 #include "q7f/music.h"
 #include "q7f/rng.h"
 #include "q7f/sound.h"
@@ -43,24 +43,6 @@ constexpr float TWO_PI = 2.0f * std::numbers::pi_v<float>;
 // ---------------------------------------------------------------- internal functions
 
 namespace {
-
-// A whole number, or false for junk (trailing text included).
-bool parse_int(const char *text, long *value) {
-  if (!text) return false;
-  char *end = nullptr;
-  errno = 0;
-  *value = std::strtol(text, &end, 10);
-  while (end && (*end == ' ' || *end == '\t')) end++;
-  return end != text && *end == '\0' && errno == 0;
-}
-
-bool parse_float(const char *text, float *value) {
-  if (!text) return false;
-  char *end = nullptr;
-  *value = std::strtof(text, &end);
-  while (end && (*end == ' ' || *end == '\t')) end++;
-  return end != text && *end == '\0' && std::isfinite(*value);
-}
 
 float drand(APP_INSTANCE *app) { return static_cast<float>(q7f_drand(&app->game_rng)); }
 
@@ -122,23 +104,23 @@ void mrb_game_read_custom_rules(MRB_GAME *game, const ALLEGRO_CONFIG *user_data)
   game->start_lives = 0;
   if (!user_data) return;
   float speed;
-  if (parse_float(al_get_config_value(user_data, GAME_DATA, "speed_multiplier"), &speed)) {
+  if (q7f_parse_float(al_get_config_value(user_data, GAME_DATA, "speed_multiplier"), &speed)) {
     game->speed_multiplier = std::clamp(speed, MRB_MIN_SPEED_MULTIPLIER, MRB_MAX_SPEED_MULTIPLIER);
     game->custom_rules = true;
   }
   // Whole numbers that do not read as one count as 0, as they always have.
   if (const char *text = al_get_config_value(user_data, GAME_DATA, "start_level")) {
-    long value = 0;
-    if (!parse_int(text, &value)) value = 0;
+    int value = 0;
+    if (!q7f_parse_int(text, &value)) value = 0;
     // Below 0 the ball counts reach zero and the colour table has no entry.
-    game->start_level = static_cast<int32_t>(std::clamp(value, 0L, static_cast<long>(MRB_MAX_START_LEVEL)));
+    game->start_level = static_cast<int32_t>(std::clamp(value, 0, static_cast<int>(MRB_MAX_START_LEVEL)));
     if (game->start_level != 0) game->custom_rules = true;
   }
   if (const char *text = al_get_config_value(user_data, GAME_DATA, "start_lives")) {
-    long value = 0;
-    if (!parse_int(text, &value)) value = 0;
+    int value = 0;
+    if (!q7f_parse_int(text, &value)) value = 0;
     // 0 or less keeps the mode's default.
-    game->start_lives = static_cast<int32_t>(std::clamp(value, 0L, static_cast<long>(MRB_MAX_START_LIVES)));
+    game->start_lives = static_cast<int32_t>(std::clamp(value, 0, static_cast<int>(MRB_MAX_START_LIVES)));
     game->custom_rules = true;
   }
 }

@@ -246,11 +246,12 @@ int mrb_menu_proc_pause_resume(void *data, int, Q7F_GUI *) {
 
 int mrb_menu_proc_pause_quit(void *data, int, Q7F_GUI *) {
   APP_INSTANCE *app = instance(data);
+  // Ending the game already starts the title music; a second start would
+  // wait for the first load and then load the track again.
   mrb_link_end_game(app);
   mrb_enable_mouse_cursor(true);
   app->state = MRB_STATE_MENUS;
   app->menu_state = MRB_MENU_MAIN;
-  play_title_music(app);
   return 1;
 }
 

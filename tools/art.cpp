@@ -94,17 +94,19 @@ void draw_black_ball(Canvas &cv) {
   gloss(cv, BALL_CENTRE, BALL_RADIUS, 0.6f);
 }
 
-// The player's eyes look along +x: the image turns with the facing angle.
+// The player's eyes look along -x. The game turns the image by the angle
+// from the player's new position back to its old one, so they look where the
+// player is going.
 void draw_eyes(Canvas &cv) {
   for (float y : {10.2f, 21.8f}) {
-    const Vec c{22.0f, y};
+    const Vec c{10.0f, y};
     cv.fill(with_alpha(INK, 0.9f), [&](Vec p) { return sd_ellipse(p, c, 5.0f, 4.4f); });
     cv.paint([&](Vec p, float aa) {
       const float d = sd_ellipse(p, c, 4.1f, 3.5f);
-      return with_alpha(mix(WHITE, rgb8(200, 210, 230), smoothstep(-2, 3.5f, p.x - c.x + (p.y - c.y) * 0.3f) * 0.35f), Canvas::coverage(d, aa));
+      return with_alpha(mix(WHITE, rgb8(200, 210, 230), smoothstep(-2, 3.5f, c.x - p.x + (p.y - c.y) * 0.3f) * 0.35f), Canvas::coverage(d, aa));
     });
-    cv.fill(INK, [&](Vec p) { return sd_circle(p, c + Vec{1.7f, 0}, 2.2f); });
-    cv.fill(WHITE, [&](Vec p) { return sd_circle(p, c + Vec{1.0f, -0.9f}, 0.75f); });
+    cv.fill(INK, [&](Vec p) { return sd_circle(p, c + Vec{-1.7f, 0}, 2.2f); });
+    cv.fill(WHITE, [&](Vec p) { return sd_circle(p, c + Vec{-1.0f, -0.9f}, 0.75f); });
   }
 }
 

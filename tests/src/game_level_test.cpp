@@ -111,6 +111,7 @@ TEST(CustomRules, AreHeldToTheirLimitsAndJunkIsIgnored) {
       {nullptr, "0", nullptr, 1.0f, 0, 0, false},
       {nullptr, "-4", nullptr, 1.0f, 0, 0, false},  // would divide by zero
       {nullptr, "99999999", nullptr, 1.0f, 100000, 0, true},
+      {nullptr, "99999999999", nullptr, 1.0f, 0, 0, false},  // too big to read at all
       {nullptr, nullptr, "0", 1.0f, 0, 0, true},  // the mode's default
       {nullptr, nullptr, "-3", 1.0f, 0, 0, true},
       {nullptr, nullptr, "1000", 1.0f, 0, 99, true},

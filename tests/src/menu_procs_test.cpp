@@ -126,6 +126,16 @@ TEST_F(MenuProcs, KeysArriveOnTheFirstItemBelowTheHeading) {
   EXPECT_EQ(app()->menu[MRB_MENU_MAIN]->selected, 2);
 }
 
+TEST_F(MenuProcs, AFirstRunSetupWithKeysEndsOnPlayNotOnExit) {
+  ASSERT_TRUE(app()->setup_pending) << "a fresh start runs the setup";
+  app()->control_mode = MRB_CONTROL_KEYS;
+  app()->menu_state = MRB_MENU_SENSITIVITY;
+  choose(MRB_MENU_SENSITIVITY, "Okay");
+  Q7F_GUI *main_page = app()->menu[MRB_MENU_MAIN];
+  EXPECT_FALSE(mrb_intro_process_menu(app(), main_page));
+  EXPECT_EQ(main_page->selected, find_item(main_page, "Play"));
+}
+
 TEST_F(MenuProcs, SensitivityStepsByFiveHundredthsBetweenZeroAndTwo) {
   struct Case {
     float from;

@@ -166,14 +166,16 @@ bool press(unsigned long window, const char *keys) {
   return run_command({"xdotool", "windowfocus", "--sync", id}) && run_command({"xdotool", "key", keys});
 }
 
+WindowPoint virtual_to_window(int width, int height, float x, float y) {
+  float scale = std::min(width / 540.0f, height / 520.0f);
+  return {static_cast<int>((width - 540 * scale) / 2 + x * scale), static_cast<int>((height - 520 * scale) / 2 + y * scale)};
+}
+
 void point_at_virtual(unsigned long window, float x, float y, bool click) {
   int width = 0, height = 0;
   window_size(window, &width, &height);
-  float scale = std::min(width / 540.0f, height / 520.0f);
-  int px = static_cast<int>((width - 540 * scale) / 2 + x * scale);
-  int py = static_cast<int>((height - 520 * scale) / 2 + y * scale);
-  std::string id = std::to_string(window);
-  run_command({"xdotool", "mousemove", "--window", id, std::to_string(px), std::to_string(py)});
+  WindowPoint point = virtual_to_window(width, height, x, y);
+  run_command({"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(point.x), std::to_string(point.y)});
   if (!click) return;
   pause_for(150);
   run_command({"xdotool", "click", "1"});
@@ -192,6 +194,21 @@ WindowImage steady_picture(unsigned long window) {
     if (still) break;
   }
   return last;
+}
+
+int count_in_virtual_box(const WindowImage &image, int left, int top, int right, int bottom,
+                         const std::function<bool(int, int, int)> &test) {
+  float scale = std::min(image.width / 540.0f, image.height / 520.0f);
+  float x0 = (image.width - 540 * scale) / 2, y0 = (image.height - 520 * scale) / 2;
+  int count = 0;
+  for (int y = static_cast<int>(y0 + top * scale); y < static_cast<int>(y0 + bottom * scale); y++) {
+    for (int x = static_cast<int>(x0 + left * scale); x < static_cast<int>(x0 + right * scale); x++) {
+      if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
+      uint32_t pixel = image.pixels[static_cast<size_t>(y) * image.width + x];
+      if (test((pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255)) count++;
+    }
+  }
+  return count;
 }
 
 std::string setting_line(const std::string &text, const std::string &key) {

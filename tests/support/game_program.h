@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ bool final_window_size(unsigned long window, int expected_width, int expected_he
 
 // Presses a key combination in the window, as xdotool names it.
 bool press(unsigned long window, const char *keys);
+// A point of the game's 540 x 520 virtual display in a window of this size,
+// which shows the display letterboxed.
+struct WindowPoint {
+  int x, y;
+};
+WindowPoint virtual_to_window(int width, int height, float x, float y);
 // Moves the pointer to a point of the game's 540 x 520 virtual display, as
 // the window shows it letterboxed, and clicks there when asked.
 void point_at_virtual(unsigned long window, float x, float y, bool click);
@@ -62,6 +69,11 @@ inline void click_virtual(unsigned long window, float x, float y) { point_at_vir
 WindowImage steady_picture(unsigned long window);
 // Whether the picture has more than a handful of colours (something drawn).
 bool drawn(const WindowImage &image);
+
+// The pixels of a box of the 540 x 520 virtual display, as the window shows
+// it letterboxed, whose red, green and blue levels pass the test.
+int count_in_virtual_box(const WindowImage &image, int left, int top, int right, int bottom,
+                         const std::function<bool(int, int, int)> &test);
 
 // The "key=value" line of an ini text, empty when the key is not there.
 std::string setting_line(const std::string &text, const std::string &key);
