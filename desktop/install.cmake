@@ -17,6 +17,8 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/${MARBLO_APP_ID}.metainfo.xml
 install(FILES ${CMAKE_BINARY_DIR}/desktop/${MARBLO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/marblo.6 ${CMAKE_BINARY_DIR}/desktop/marblo.6 @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/desktop/marblo.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# Who made what and under which licence, where Debian's tools look for it.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/marblo)
 
 # The icon theme takes the art tool's icons under the application's id.
 foreach(size ${MARBLO_ICON_SIZES})

@@ -118,6 +118,7 @@ TEST_F(Install, PutsEachFileWhereTheDesktopLooksAndTheFilesAreValid) {
       std::string("share/applications/") + APP_ID + ".desktop",
       std::string("share/metainfo/") + APP_ID + ".metainfo.xml",
       "share/man/man6/marblo.6",
+      "share/doc/marblo/copyright",
   };
   for (int size : ICON_SIZES) {
     std::string folder = std::to_string(size) + "x" + std::to_string(size);

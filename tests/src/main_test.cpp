@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -172,6 +173,54 @@ bool press_until_size(unsigned long window, const char *keys, int width, int hei
   return false;
 }
 
+// The title as it holds still: the pixels that stay the same over a few
+// frames (the logo, the notice, the bar), the drifting silhouettes and the
+// colour changes left out.
+struct StillPicture {
+  WindowImage image;
+  std::vector<bool> still;
+};
+
+StillPicture still_picture(unsigned long window) {
+  StillPicture picture{steady_picture(window), {}};
+  picture.still.assign(picture.image.pixels.size(), true);
+  for (int frame = 0; frame < 6; frame++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    WindowImage next = capture_window(window);
+    if (next.pixels.size() != picture.image.pixels.size()) return {};
+    for (size_t i = 0; i < next.pixels.size(); i++) {
+      if (next.pixels[i] != picture.image.pixels[i]) picture.still[i] = false;
+    }
+  }
+  return picture;
+}
+
+// The share of the main page's text pixels (white in either picture and
+// still in both) that match within the tolerance, and how many there were.
+// The rest shows the background, whose colour keeps changing.
+double share_of_still_pixels_matching(const StillPicture &a, const StillPicture &b, int tolerance, size_t *compared) {
+  *compared = 0;
+  if (a.image.pixels.size() != b.image.pixels.size() || a.image.pixels.empty()) return 0;
+  const int width = a.image.width, height = a.image.height;
+  WindowPoint top_left = virtual_to_window(width, height, 100, 80), bottom_right = virtual_to_window(width, height, 440, 390);
+  size_t matching = 0;
+  for (size_t i = 0; i < a.image.pixels.size(); i++) {
+    int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+    if (x < top_left.x || x >= bottom_right.x || y < top_left.y || y >= bottom_right.y) continue;
+    if (!a.still[i] || !b.still[i]) continue;
+    uint32_t p = a.image.pixels[i], q = b.image.pixels[i];
+    auto white = [](uint32_t pixel) { return (pixel & 0xE0E0E0) == 0xE0E0E0; };
+    if (!white(p) && !white(q)) continue;
+    ++*compared;
+    bool close = true;
+    for (int shift : {0, 8, 16}) {
+      close = close && std::abs(static_cast<int>(p >> shift & 255) - static_cast<int>(q >> shift & 255)) <= tolerance;
+    }
+    if (close) matching++;
+  }
+  return *compared ? static_cast<double>(matching) / static_cast<double>(*compared) : 0;
+}
+
 TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
   ASSERT_TRUE(write_file(settings_, "[Q7F]\nforce_window=true\n"));
   {
@@ -182,20 +231,22 @@ TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
     ASSERT_TRUE(final_window_size(window, 945, 910, &width, &height));
     ASSERT_EQ(width, 945);
     ASSERT_EQ(height, 910);
-    WindowImage before = steady_picture(window);
+    // The main page, which stays while the idle title would run its credits.
+    point_at_virtual(window, 270, 300, true);
+    StillPicture before = still_picture(window);
 
     for (const char *keys : {"F11", "alt+Return"}) {
       SCOPED_TRACE(keys);
       EXPECT_TRUE(press_until_size(window, keys, 1920, 1080));
       EXPECT_TRUE(press_until_size(window, keys, 945, 910));
     }
-    // The title's silhouettes and colours move, so the frames cannot match
-    // pixel for pixel; after the round trip the window must again show a
-    // drawn title of the same size, not a blank or stale buffer.
-    WindowImage after = steady_picture(window);
-    EXPECT_EQ(after.width, before.width);
-    EXPECT_EQ(after.height, before.height);
-    EXPECT_GT(std::set<uint32_t>(after.pixels.begin(), after.pixels.end()).size(), 16u);
+    // After the round trip the page is drawn as before: its text matches
+    // within 8 levels on 99 % of its pixels (resources reloaded, no blank or
+    // stale buffer).
+    StillPicture after = still_picture(window);
+    size_t compared = 0;
+    EXPECT_GE(share_of_still_pixels_matching(before, after, 8, &compared), 0.99);
+    EXPECT_GT(compared, 2000u) << "the page's text is there to compare";
 
     EXPECT_TRUE(press_until_size(window, "F11", 1920, 1080));
     EXPECT_EQ(game.close(), 0);

@@ -207,4 +207,30 @@ double share_of_differing_pixels(const WindowImage &a, const WindowImage &b, int
   return static_cast<double>(differing) / a.pixels.size();
 }
 
+OtherWindow::OtherWindow() {
+  Display *display = XOpenDisplay(nullptr);
+  if (!display) return;
+  display_ = display;
+  // A corner the game's centred window does not reach, so it never hides it.
+  Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 1560, 20, 300, 200, 0, 0, 0xFFFFFF);
+  XStoreName(display, window, "Another program");
+  XSelectInput(display, window, StructureNotifyMask);
+  XMapRaised(display, window);
+  // Focus can be given only once the window manager has mapped it.
+  for (XEvent event;;) {
+    XNextEvent(display, &event);
+    if (event.type == MapNotify && event.xmap.window == window) break;
+  }
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XSync(display, False);
+  window_ = window;
+}
+
+OtherWindow::~OtherWindow() {
+  Display *display = static_cast<Display *>(display_);
+  if (!display) return;
+  if (window_) XDestroyWindow(display, window_);
+  XCloseDisplay(display);
+}
+
 }  // namespace q7f_test

@@ -18,6 +18,21 @@ unsigned long find_window(const std::string &title);
 // Asks the window to close, as its close button does.
 bool close_window(unsigned long window);
 
+// Another application's window, shown and given the focus while it lives,
+// as when a player switches to another program.
+class OtherWindow {
+ public:
+  OtherWindow();
+  ~OtherWindow();
+  OtherWindow(const OtherWindow &) = delete;
+  OtherWindow &operator=(const OtherWindow &) = delete;
+  bool shown() const { return window_ != 0; }
+
+ private:
+  void *display_ = nullptr;
+  unsigned long window_ = 0;
+};
+
 // What a window shows, as 0xRRGGBB pixels row by row.
 struct WindowImage {
   int width = 0, height = 0;
