@@ -61,8 +61,9 @@ bool run_command(std::vector<std::string> words) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-Game::Game(std::vector<std::string> arguments, bool with_display, const std::string &output) {
-  std::string path = binary_dir() + "/marblo";
+Game::Game(std::vector<std::string> arguments, bool with_display, const std::string &output,
+           const std::string &program) {
+  std::string path = program.empty() ? binary_dir() + "/marblo" : program;
   std::vector<char *> argv{path.data()};
   for (std::string &argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -72,15 +73,21 @@ Game::Game(std::vector<std::string> arguments, bool with_display, const std::str
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
-  if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), program_environment(with_display).data()) != 0) {
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  if (posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv.data(), program_environment(with_display).data()) !=
+      0) {
     pid_ = 0;
   }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
 }
 
 Game::~Game() {
   if (pid_ > 0 && exit_status(std::chrono::seconds(0)) < 0) {
-    kill(pid_, SIGKILL);
+    kill(-pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
 }

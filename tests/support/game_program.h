@@ -23,8 +23,12 @@ bool run_command(std::vector<std::string> words);
 class Game {
  public:
   // Standard output and error go to `output` when one is named. Without a
-  // display the variable naming the X display is left out.
-  explicit Game(std::vector<std::string> arguments, bool with_display = true, const std::string &output = "");
+  // display the variable naming the X display is left out. `program` is the
+  // built game unless another is named (such as the source tree's run.sh);
+  // it runs in a process group of its own, all of which the end of the test
+  // stops.
+  explicit Game(std::vector<std::string> arguments, bool with_display = true, const std::string &output = "",
+                const std::string &program = "");
   ~Game();
   Game(const Game &) = delete;
   Game &operator=(const Game &) = delete;

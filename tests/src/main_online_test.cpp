@@ -1,0 +1,95 @@
+// Online play in the real program, started as a player starts it with
+// ./run.sh from a fresh home: the run script starts the leaderboard server,
+// the setup's "Yes" to uploads fetches a user key, a finished game's score
+// goes to the server, and the board after the game, the "Leaderboard" item
+// and the server's web page all show it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "src/score_encoding.h"
+#include "support/framework.h"
+#include "support/game_play.h"
+#include "support/game_program.h"
+#include "support/process.h"
+
+using namespace q7f_test;
+
+namespace {
+
+const bool screen_ready = start_private_screen_with_window_manager();
+
+void pause_for(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+std::string run_script() {
+  const char *source = std::getenv("MARBLO_SOURCE_DIR");
+  return std::string(source ? source : "..") + "/run.sh";
+}
+
+// The player's own row on a board blinks between yellow and white: the
+// yellow pixels come and go over a second and a half.
+bool own_row_blinks(unsigned long window) {
+  int fewest = -1, most = 0;
+  for (int i = 0; i < 10; i++) {
+    int yellow = count_in_virtual_box(capture_window(window), 0, 0, 540, 440,
+                                      [](int r, int g, int b) { return r > 200 && g > 200 && b < 80; });
+    fewest = fewest < 0 ? yellow : std::min(fewest, yellow);
+    most = std::max(most, yellow);
+    pause_for(150);
+  }
+  return most - fewest > 150;
+}
+
+TEST(OnlineProgram, AFinishedGamesScoreReachesTheBoardsAndTheServersPage) {
+  ASSERT_TRUE(screen_ready);
+  std::string user_data = user_data_file();
+  ASSERT_TRUE(write_file(settings_file(), "[Q7F]\nforce_window=true\n"));
+  TempDir folder;
+  Game game({}, true, folder.file("output.txt"), run_script());
+  unsigned long window = game.title_window();
+  ASSERT_NE(window, 0u) << read_file(folder.file("output.txt"));
+
+  // The first press shows "Upload Scores?": "Yes" fetches a key and asks for
+  // a name ("Okay" keeps "Anonymous"); then music "No", "Normal" and the
+  // sensitivity page's "Okay".
+  click_virtual(window, 270, 300);
+  click_virtual(window, 270, 220);
+  ASSERT_TRUE(wait_for_text(user_data, "User Key=", std::chrono::seconds(15))) << read_file(user_data);
+  for (float y : {284.0f, 284.0f, 284.0f, 332.0f}) click_virtual(window, 270, y);
+  ASSERT_TRUE(wait_for_text(user_data, "Setup Done=true", std::chrono::seconds(10))) << read_file(user_data);
+  EXPECT_NE(read_file(user_data).find("Upload Scores=true"), std::string::npos);
+
+  click_virtual(window, 270, 348);
+  pause_for(1000);
+  ASSERT_TRUE(play_until_the_end(window, user_data, std::chrono::seconds(240))) << read_file(user_data);
+  std::string score = stored_value(read_file(user_data), "High Score");
+  int points = mrb_leaderboard_unobfuscate_score(static_cast<unsigned>(std::strtoul(score.c_str(), nullptr, 10)));
+
+  // The board after the game, with the own row blinking, until a press.
+  pause_for(2000);
+  EXPECT_TRUE(own_row_blinks(window)) << "the board after the game";
+  // A sent score loses its pending mark.
+  EXPECT_EQ(read_file(user_data).find("Score Uploaded=false"), std::string::npos) << read_file(user_data);
+
+  // The server's public page lists the name and the score.
+  std::string page = folder.file("page.html");
+  ASSERT_EQ(run_program({"curl", "-s", "--max-time", "10", "http://127.0.0.1:8765/"}, page), 0);
+  std::string html = read_file(page);
+  EXPECT_NE(html.find("Anonymous"), std::string::npos) << html;
+  EXPECT_NE(html.find(std::to_string(points)), std::string::npos) << points << "\n" << html;
+
+  // A press leaves the board for "Play Again?"; "No" goes to the main page,
+  // whose "Leaderboard" shows the board again.
+  click_virtual(window, 270, 300);
+  click_virtual(window, 270, 284);
+  click_virtual(window, 270, 156);
+  pause_for(2000);
+  EXPECT_TRUE(own_row_blinks(window)) << "the Leaderboard item";
+  EXPECT_EQ(game.close(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// Playing the real program's game as a player would: where to click to start
+// a life, what the bottom bar shows, and a whole game steered with the mouse
+// onto the balls of the player's colour.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "support/x11.h"
+
+namespace q7f_test {
+
+// Where the game's "Click Here" box and the pause page's "Resume" overlap:
+// a click there starts a life when one is waiting, resumes a paused game,
+// and pauses a running one (the next click resumes it).
+inline constexpr float START_X = 270, START_Y = 186;
+
+// The bottom bar's "Lives" and "Score" are white while the game runs and
+// dimmed under the pause veil.
+bool bar_is_lit(const WindowImage &image);
+
+// The value of a key of an ini text, empty when it is missing.
+std::string stored_value(const std::string &text, const std::string &key);
+
+// Plays as a player would until the game stores its result in the user data
+// ("High Score Level" appears): starts each life and resumes a pause with a
+// click at the start point, then steers onto the balls of the player's
+// colour, sweeping the field when none can be seen; false when the game does
+// not end within the time.
+bool play_until_the_end(unsigned long window, const std::string &user_data, std::chrono::seconds limit);
+
+}  // namespace q7f_test
