@@ -100,7 +100,8 @@ stop_server
 mkdir -p "$work/pg"
 [ "$(id -u)" -eq 0 ] && chown postgres "$work/pg"
 as_postgres "$pg_bin/initdb" -D "$work/pg/data" -A trust -U marblo >/dev/null
-as_postgres "$pg_bin/pg_ctl" -D "$work/pg/data" -o "-k $work/pg -p 5432 -c listen_addresses=''" \
+# Commits do not wait for the disk, as server/README.md suggests for a leaderboard.
+as_postgres "$pg_bin/pg_ctl" -D "$work/pg/data" -o "-k $work/pg -p 5432 -c listen_addresses='' -c synchronous_commit=off" \
   -l "$work/pg/log" -w start >/dev/null
 pg_running=1
 start_server "postgresql://marblo@/postgres?host=$work/pg&port=5432"

@@ -26,6 +26,9 @@ CREATE TABLE IF NOT EXISTS scores (
   PRIMARY KEY (user_id, game, version, mode, mode_option)
 );
 CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (game, version, mode, mode_option, score, time, user_id);
+-- The usual board is best first: an index in that order gives its top rows
+-- without sorting the ties.
+CREATE INDEX IF NOT EXISTS scores_by_rank_descending ON scores (game, version, mode, mode_option, score DESC, time, user_id);
 )sql";
 
 // Several servers may start at once on a new database: one creates the

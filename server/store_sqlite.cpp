@@ -27,6 +27,9 @@ CREATE TABLE IF NOT EXISTS scores (
   PRIMARY KEY (user_id, game, version, mode, mode_option)
 );
 CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (game, version, mode, mode_option, score, time, user_id);
+-- The usual board is best first: an index in that order gives its top rows
+-- without sorting the ties.
+CREATE INDEX IF NOT EXISTS scores_by_rank_descending ON scores (game, version, mode, mode_option, score DESC, time, user_id);
 )sql";
 
 enum Statement { ADD_USER, SET_NAME, FIND_USER, SUBMIT, TOP_DESCENDING, TOP_ASCENDING, COUNT_ROWS, STATEMENTS };
