@@ -48,7 +48,7 @@ void BM_FrameworkEngineText(benchmark::State &state) {
   frames(state, [&](float x, float y) { q7f_draw_text(font, color, x, y, 0, 0, TEXT); });
   q7f_destroy_font(font);
 }
-BENCHMARK(BM_FrameworkEngineText)->Arg(0)->Arg(1)->ArgName("outline")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameworkEngineText)->Arg(0)->Arg(1)->ArgName("outline")->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 void BM_AllegroTtfText(benchmark::State &state) {
   if (!setup().ok) return state.SkipWithError("no display or font");
@@ -58,7 +58,7 @@ void BM_AllegroTtfText(benchmark::State &state) {
   frames(state, [&](float x, float y) { al_draw_text(font, color, x, y, 0, TEXT); });
   al_destroy_font(font);
 }
-BENCHMARK(BM_AllegroTtfText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllegroTtfText)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

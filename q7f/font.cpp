@@ -140,21 +140,24 @@ void draw_formatted(DrawTextProc draw, void *data, ALLEGRO_COLOR color, float x,
 
 // ------------------------------------------------ drawing glyph images
 
-// Draws a glyph image into the rectangle its corners project to at depth z;
-// nothing when the point is at or behind the eye.
-void _draw_scaled_character(ALLEGRO_BITMAP *image, ALLEGRO_COLOR color, float x, float y, float z, float w,
-                            float h) {
-  const Q7F_VIEW *view = q7f_current_view;
-  if (!view) {
-    al_draw_tinted_scaled_bitmap(image, color, 0, 0, al_get_bitmap_width(image), al_get_bitmap_height(image),
-                                 x, y, w, h, 0);
-    return;
+// Draws the inked part of a glyph cell whose top-left corner is at (x, y),
+// scaled by the factor, into the rectangle its corners project to at depth
+// z; nothing when the point is at or behind the eye. The rest of the cell is
+// transparent.
+void draw_glyph_ink(const Q7F_FONT_GLYPH *g, ALLEGRO_COLOR color, float x, float y, float z, float factor) {
+  if (g->ink_width <= 0 || g->ink_height <= 0) return;
+  const float ink_x = static_cast<float>(g->ink_x), ink_y = static_cast<float>(g->ink_y);
+  const float ink_w = static_cast<float>(g->ink_width), ink_h = static_cast<float>(g->ink_height);
+  float left = x + ink_x * factor, top = y + ink_y * factor;
+  float right = left + ink_w * factor, bottom = top + ink_h * factor;
+  if (const Q7F_VIEW *view = q7f_current_view) {
+    if (static_cast<float>(view->virtual_width) + z <= 0.0f) return;
+    right = q7f_project_x(right, z);
+    bottom = q7f_project_y(bottom, z);
+    left = q7f_project_x(left, z);
+    top = q7f_project_y(top, z);
   }
-  if (static_cast<float>(view->virtual_width) + z <= 0.0f) return;
-  const float left = q7f_project_x(x, z), right = q7f_project_x(x + w, z);
-  const float top = q7f_project_y(y, z), bottom = q7f_project_y(y + h, z);
-  al_draw_tinted_scaled_bitmap(image, color, 0, 0, al_get_bitmap_width(image), al_get_bitmap_height(image),
-                               left, top, right - left, bottom - top, 0);
+  al_draw_tinted_scaled_bitmap(g->bitmap, color, ink_x, ink_y, ink_w, ink_h, left, top, right - left, bottom - top, 0);
 }
 
 const Q7F_FONT_GLYPH *glyph_image(Q7F_GENERATED_FONT *font, int codepoint) {
@@ -181,9 +184,7 @@ void old_draw_text(void *data, ALLEGRO_COLOR color, float x, float y, float z, f
   }
   for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; c++) {
     if (*c == '\n') continue;
-    if (const Q7F_FONT_GLYPH *g = glyph_image(font, *c)) {
-      _draw_scaled_character(g->bitmap, color, pen_x, y, z, g->width * factor, g->height * factor);
-    }
+    if (const Q7F_FONT_GLYPH *g = glyph_image(font, *c)) draw_glyph_ink(g, color, pen_x, y, z, factor);
     const int next = c[1] ? static_cast<int>(c[1]) : static_cast<int>(ALLEGRO_NO_KERNING);
     pen_x += static_cast<float>(al_get_glyph_advance(font->font, *c, next)) * factor;
   }
@@ -266,9 +267,7 @@ int font_engine_get_text_width_q7f(void *data, const char *text) {
 int font_engine_get_font_height_q7f(void *data) { return static_cast<int>(old_get_font_line_height(data)); }
 
 void font_engine_draw_glyph_q7f(void *data, ALLEGRO_COLOR color, float x, float y, float z, int codepoint) {
-  if (const Q7F_FONT_GLYPH *g = glyph_image(generated_font(data), codepoint)) {
-    _draw_scaled_character(g->bitmap, color, x, y, z, static_cast<float>(g->width), static_cast<float>(g->height));
-  }
+  if (const Q7F_FONT_GLYPH *g = glyph_image(generated_font(data), codepoint)) draw_glyph_ink(g, color, x, y, z, 1.0f);
 }
 
 int font_engine_get_glyph_width_q7f(void *data, int codepoint) {

@@ -6,6 +6,7 @@
 
 #include <allegro5/allegro_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -97,13 +98,13 @@ void outline_round(ALLEGRO_BITMAP *glyph, ALLEGRO_BITMAP *scratch, float radius)
 }
 
 // A white character over an outline of thickness t in the outline colour.
-void render_glyph(ALLEGRO_FONT *source, ALLEGRO_BITMAP *glyph, const char *text, float t,
+// The scratch is shared by all glyphs of a sheet; it is at least as large as
+// the glyph and cleared here.
+void render_glyph(ALLEGRO_FONT *source, ALLEGRO_BITMAP *glyph, ALLEGRO_BITMAP *scratch, const char *text, float t,
                   ALLEGRO_COLOR outline_color) {
   const int whole = static_cast<int>(t);
   const float fraction = t - static_cast<float>(whole);
   const float pen = fraction > FRACTION_THRESHOLD ? t + 1.0f : t;
-  ALLEGRO_BITMAP *scratch = al_create_bitmap(al_get_bitmap_width(glyph), al_get_bitmap_height(glyph));
-  if (!scratch) return;
   ALLEGRO_STATE state;
   al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
   target_cleared(scratch);
@@ -114,7 +115,51 @@ void render_glyph(ALLEGRO_FONT *source, ALLEGRO_BITMAP *glyph, const char *text,
   target_identity(glyph);
   al_draw_text(source, al_map_rgb(255, 255, 255), pen, pen, 0, text);
   al_restore_state(&state);
-  al_destroy_bitmap(scratch);
+}
+
+// A scratch bitmap at least w x h: the one given when it is large enough,
+// else a new one in its place; null when none can be made.
+ALLEGRO_BITMAP *scratch_of_size(ALLEGRO_BITMAP **scratch, int w, int h) {
+  if (*scratch && al_get_bitmap_width(*scratch) >= w && al_get_bitmap_height(*scratch) >= h) return *scratch;
+  if (*scratch) al_destroy_bitmap(*scratch);
+  *scratch = al_create_bitmap(w, h);
+  return *scratch;
+}
+
+// The ink box of every glyph, read from the finished sheet in one lock.
+void measure_ink(Q7F_GENERATED_FONT *font) {
+  ALLEGRO_LOCKED_REGION *region =
+      al_lock_bitmap(font->sheet, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_READONLY);
+  for (Q7F_FONT_GLYPH &g : font->glyph) {
+    if (!g.bitmap) continue;
+    if (!region) {
+      // Unreadable: the whole cell is drawn, as before measuring.
+      g.ink_x = g.ink_y = 0;
+      g.ink_width = g.width;
+      g.ink_height = g.height;
+      continue;
+    }
+    int left = g.width, top = g.height, right = -1, bottom = -1;
+    for (int y = 0; y < g.height; y++) {
+      const auto *row = static_cast<const unsigned char *>(region->data) + (g.y + y) * region->pitch + g.x * 4;
+      for (int x = 0; x < g.width; x++) {
+        if (row[x * 4 + 3] == 0) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    if (right < 0) {
+      g.ink_x = g.ink_y = g.ink_width = g.ink_height = 0;
+      continue;
+    }
+    g.ink_x = std::max(left - 1, 0);
+    g.ink_y = std::max(top - 1, 0);
+    g.ink_width = std::min(right + 2, g.width) - g.ink_x;
+    g.ink_height = std::min(bottom + 2, g.height) - g.ink_y;
+  }
+  if (region) al_unlock_bitmap(font->sheet);
 }
 
 void release_glyphs(Q7F_GENERATED_FONT *font) {
@@ -140,7 +185,7 @@ enum class Placement { Placed, Grow, Failed };
 // Cuts the cell for character c at the pen and renders it there, moving the
 // pen on; asks for a larger sheet when the cell does not fit.
 Placement place_glyph(Q7F_GENERATED_FONT *font, int c, int margin, float t, ALLEGRO_COLOR outline_color,
-                      int *x, int *y) {
+                      ALLEGRO_BITMAP **scratch, int *x, int *y) {
   const char text[2] = {static_cast<char>(c), 0};
   int w = margin + al_get_text_width(font->font, text);
   const int h = margin + al_get_font_line_height(font->font);
@@ -158,12 +203,14 @@ Placement place_glyph(Q7F_GENERATED_FONT *font, int c, int margin, float t, ALLE
   // A cell wider or taller than the sheet itself also needs a larger one.
   if (*y + h >= size || *x + w > size) return Placement::Grow;
   Q7F_FONT_GLYPH &glyph = font->glyph[c];
-  glyph = {al_create_sub_bitmap(font->sheet, *x, *y, w - 1, h - 1), *x, *y, w - 1, h - 1};
+  glyph = {al_create_sub_bitmap(font->sheet, *x, *y, w - 1, h - 1), *x, *y, w - 1, h - 1, 0, 0, 0, 0};
   if (!glyph.bitmap) {
     q7f_debug_message("could not create sub-bitmap\n");
     return Placement::Failed;
   }
-  render_glyph(font->font, glyph.bitmap, text, t, outline_color);
+  ALLEGRO_BITMAP *shared = scratch_of_size(scratch, w - 1, h - 1);
+  if (!shared) return Placement::Failed;
+  render_glyph(font->font, glyph.bitmap, shared, text, t, outline_color);
   *x += w + 1;
   return Placement::Placed;
 }
@@ -173,20 +220,27 @@ Placement place_glyph(Q7F_GENERATED_FONT *font, int c, int margin, float t, ALLE
 bool lay_out_glyphs(Q7F_GENERATED_FONT *font, int margin, float t, ALLEGRO_COLOR outline_color) {
   int size = FIRST_SHEET_SIZE;
   int x = 1, y = 1;
+  ALLEGRO_BITMAP *scratch = nullptr;
   for (int c = 0; c < Q7F_FONT_GLYPHS; c++) {
-    switch (place_glyph(font, c, margin, t, outline_color, &x, &y)) {
+    switch (place_glyph(font, c, margin, t, outline_color, &scratch, &x, &y)) {
       case Placement::Placed:
         break;
       case Placement::Failed:
+        if (scratch) al_destroy_bitmap(scratch);
         return false;
       case Placement::Grow:
         size *= 2;
-        if (!new_sheet(font, size)) return false;
+        if (!new_sheet(font, size)) {
+          if (scratch) al_destroy_bitmap(scratch);
+          return false;
+        }
         x = y = 1;
         c = -1;
         break;
     }
   }
+  if (scratch) al_destroy_bitmap(scratch);
+  measure_ink(font);
   return true;
 }
 

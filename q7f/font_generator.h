@@ -15,6 +15,11 @@ struct Q7F_FONT_GLYPH {
   ALLEGRO_BITMAP *bitmap;
   int x, y;
   int width, height;
+  // The part of the cell that holds ink, with one clear pixel around it so
+  // that filtering at its edge blends with transparency as the whole cell
+  // would; empty (width 0) for a blank character. Drawing only this part
+  // spares the renderer the cell's wide transparent margins.
+  int ink_x, ink_y, ink_width, ink_height;
 };
 
 // The framework engine's font data.

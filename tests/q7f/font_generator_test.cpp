@@ -116,6 +116,35 @@ TEST_F(FontGenerator, TrueTypeSourceIsRenderedAtSizeTimesMultiplier) {
   al_destroy_font(reference);
 }
 
+// Text draws only each cell's ink box: a box that cut off a visible pixel
+// would clip the character or its outline.
+TEST_F(FontGenerator, TheInkBoxHoldsEveryVisiblePixelOfTheCell) {
+  ASSERT_TRUE(q7f_test::link_system_ttf(dir.file("dot.ttf")));
+  Q7F_GENERATED_FONT *font = generate_font(dir.file("dot.ttf").c_str(), 16, 1.0f, 1.0f, RED);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->glyph[' '].ink_width, 0) << "a blank draws nothing";
+  for (int c = '!'; c <= '~'; c++) {
+    SCOPED_TRACE(static_cast<char>(c));
+    const Q7F_FONT_GLYPH &g = font->glyph[c];
+    ASSERT_GT(g.ink_width, 0);
+    EXPECT_GE(g.ink_x, 0);
+    EXPECT_GE(g.ink_y, 0);
+    EXPECT_LE(g.ink_x + g.ink_width, g.width);
+    EXPECT_LE(g.ink_y + g.ink_height, g.height);
+    const q7f_test::Pixels p = q7f_test::pixels_of(g.bitmap);
+    int outside = 0;
+    for (int y = 0; y < p.height; y++) {
+      for (int x = 0; x < p.width; x++) {
+        bool inside = x >= g.ink_x && x < g.ink_x + g.ink_width && y >= g.ink_y && y < g.ink_y + g.ink_height;
+        if (!inside && p.alpha(x, y) != 0) outside++;
+      }
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_LT(g.ink_width * g.ink_height, g.width * g.height) << "the margins are left out";
+  }
+  destroy_font_old(font);
+}
+
 TEST_F(FontGenerator, UnreadableSourcesAndBadMultipliersGiveNull) {
   ASSERT_TRUE(q7f_test::write_file(dir.file("corrupt.ttf"), "not a font at all"));
   ASSERT_TRUE(q7f_test::write_file(dir.file("corrupt.png"), "not an image"));
