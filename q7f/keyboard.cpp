@@ -3,6 +3,7 @@
 #include "q7f/keyboard.h"
 
 #include <cstdlib>
+#include <cstring>
 
 // ---------------------------------------------------------------- module state
 
@@ -124,7 +125,12 @@ bool q7f_char_in_buffer() { return _q7f_key_buffer && _q7f_key_buffer->count > 0
 
 int q7f_get_char(int flags) {
   if (!q7f_char_in_buffer()) return 0;
-  int c = _q7f_key_buffer->chars[--_q7f_key_buffer->count];
+  // Oldest first: taken newest first, two characters typed within one tick
+  // would reach a line of text the wrong way round.
+  int c = _q7f_key_buffer->chars[0];
+  _q7f_key_buffer->count--;
+  std::memmove(_q7f_key_buffer->chars, _q7f_key_buffer->chars + 1,
+               static_cast<size_t>(_q7f_key_buffer->count) * sizeof _q7f_key_buffer->chars[0]);
   // Only the ASCII letters change case.
   if ((flags & Q7F_CHAR_LOWER) && c >= 'A' && c <= 'Z') return c - 'A' + 'a';
   if (!(flags & Q7F_CHAR_LOWER) && (flags & Q7F_CHAR_UPPER) && c >= 'a' && c <= 'z') return c - 'a' + 'A';

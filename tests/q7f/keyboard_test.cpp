@@ -59,13 +59,14 @@ TEST_F(Keyboard, AutoRepeatRaisesThePressAgain) {
   EXPECT_FALSE(q7f_char_in_buffer()) << "-1 is no character";
 }
 
-TEST_F(Keyboard, CharactersComeOutNewestFirstWithCaseMapping) {
+// Typed faster than one a tick, a name must still come out in typing order.
+TEST_F(Keyboard, CharactersComeOutInTypingOrderWithCaseMapping) {
   send(key_event(ALLEGRO_EVENT_KEY_CHAR, ALLEGRO_KEY_A, 'a'));
   send(key_event(ALLEGRO_EVENT_KEY_CHAR, ALLEGRO_KEY_B, 'B'));
   send(key_event(ALLEGRO_EVENT_KEY_CHAR, ALLEGRO_KEY_C, 0xE9));
-  EXPECT_EQ(q7f_get_char(Q7F_CHAR_UPPER), 0xE9) << "only ASCII letters change case";
-  EXPECT_EQ(q7f_get_char(Q7F_CHAR_LOWER), 'b');
   EXPECT_EQ(q7f_get_char(Q7F_CHAR_UPPER), 'A');
+  EXPECT_EQ(q7f_get_char(Q7F_CHAR_LOWER), 'b');
+  EXPECT_EQ(q7f_get_char(Q7F_CHAR_UPPER), 0xE9) << "only ASCII letters change case";
   EXPECT_EQ(q7f_get_char(0), 0);
 }
 
