@@ -1,7 +1,7 @@
 // Menu GUI engine: element lists, selection by pointer and by stepping,
-// activation, and drawing through the current driver. The built-in driver
-// measures and draws with the framework's text calls and Allegro bitmaps.
-// Builds on the mouse and touch state, the resource manager and fonts.
+// activation, and drawing through the current driver (the built-in one is in
+// gui_driver.cpp). Builds on the mouse and touch state, the resource manager
+// and fonts.
 #include "q7f/gui.h"
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "q7f/resource.h"
 #include "q7f/text.h"
 #include "q7f/touch.h"
+#include "q7f/internal/gui.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -21,7 +22,6 @@ namespace {
 
 constexpr float DEFAULT_SHADOW = 2.0f;
 constexpr float DEFAULT_LIFT = -2.0f;
-constexpr float SHADOW_ALPHA = 0.5f;
 constexpr int GUI_MOUSE_BUTTON = 0;
 constexpr int GUI_TOUCH_SLOT = 1;  // the primary touch
 constexpr float EMPTY_GUI_HEIGHT = -10000.0f;
@@ -33,17 +33,10 @@ constexpr float EMPTY_GUI_TOP = 10000.0f;
 
 namespace {
 
-void allegro_get_element_edges(Q7F_GUI *gui, int index, float *left, float *top, float *right, float *bottom);
-void allegro_render_element(Q7F_GUI *gui, int index, bool selected, int flags);
-
-bool in_use(const Q7F_GUI *gui, int index) { return gui && index >= 0 && index < gui->elements; }
-
 // The selection as an index in use, or -1: callers may write any value.
-int selection(const Q7F_GUI *gui) { return in_use(gui, gui->selected) ? gui->selected : -1; }
+int selection(const Q7F_GUI *gui) { return _q7f_gui_in_use(gui, gui->selected) ? gui->selected : -1; }
 
-bool is_static(const Q7F_GUI_ELEMENT &element) { return element.flags & Q7F_GUI_ELEMENT_STATIC; }
-
-bool steppable(const Q7F_GUI_ELEMENT &element) { return element.proc && !is_static(element); }
+bool steppable(const Q7F_GUI_ELEMENT &element) { return element.proc && !_q7f_gui_is_static(element); }
 
 char *copy_text(const char *text) {
   if (!text) return nullptr;
@@ -51,16 +44,6 @@ char *copy_text(const char *text) {
   char *copy = static_cast<char *>(std::malloc(size));
   if (copy) std::memcpy(copy, text, size);
   return copy;
-}
-
-Q7F_FONT *element_font(const Q7F_GUI_ELEMENT &element) {
-  auto slot = static_cast<Q7F_FONT **>(element.resource);
-  return slot ? *slot : nullptr;
-}
-
-ALLEGRO_BITMAP *element_bitmap(const Q7F_GUI_ELEMENT &element) {
-  auto slot = static_cast<ALLEGRO_BITMAP **>(element.resource);
-  return slot ? *slot : nullptr;
 }
 
 // Defaults every new element starts with.
@@ -91,7 +74,7 @@ Edges edges(Q7F_GUI *gui, int index) {
 }
 
 bool hit(Q7F_GUI *gui, int index, float x, float y) {
-  if (is_static(gui->element[index])) return false;
+  if (_q7f_gui_is_static(gui->element[index])) return false;
   Edges e = edges(gui, index);
   return e.left + gui->offset_x <= x && x < e.right + gui->offset_x && q7f_gui_check_hover_y(gui, index, y);
 }
@@ -116,76 +99,6 @@ void put(float *out, float value) {
   if (out) *out = value;
 }
 
-void allegro_get_element_edges(Q7F_GUI *gui, int index, float *left, float *top, float *right, float *bottom) {
-  if (!in_use(gui, index)) return;
-  const Q7F_GUI_ELEMENT &element = gui->element[index];
-  float x = static_cast<float>(element.x), y = static_cast<float>(element.y);
-  // An element whose font or image is missing (loading, being rebuilt) is
-  // an empty box at its position: never hit, never drawn.
-  float l = x, t = y, r = x, b = y;
-  bool centred = element.flags & Q7F_GUI_ELEMENT_CENTER;
-  if (element.type == Q7F_GUI_ELEMENT_TEXT) {
-    if (Q7F_FONT *font = element_font(element); font && element.data) {
-      float w = q7f_get_text_width(font, element.data), h = q7f_get_font_line_height(font);
-      l = centred ? std::trunc(x - w * 0.5f) : x;
-      r = centred ? std::trunc(x + w * 0.5f) : std::trunc(x + w);
-      b = std::trunc(y + h);
-    }
-  } else if (ALLEGRO_BITMAP *bitmap = element_bitmap(element)) {
-    int w = al_get_bitmap_width(bitmap), h = al_get_bitmap_height(bitmap);
-    int cx = centred ? w / 2 : 0, cy = centred ? h / 2 : 0;
-    l = x - cx;
-    t = y - cy;
-    r = l + w;
-    b = t + h;
-  }
-  put(left, l);
-  put(top, t);
-  put(right, r);
-  put(bottom, b);
-}
-
-void render_text(const Q7F_GUI_ELEMENT &element, ALLEGRO_COLOR color, int x, int y, int lift_x, int lift_y) {
-  Q7F_FONT *font = element_font(element);
-  if (!font || !element.data) return;
-  int align = element.flags & Q7F_GUI_ELEMENT_CENTER ? Q7F_FONT_ALIGN_CENTER : 0;
-  if (element.flags & Q7F_GUI_ELEMENT_SHADOW) {
-    q7f_draw_text(font, al_map_rgba_f(0, 0, 0, SHADOW_ALPHA), x + element.shadow_x, y + element.shadow_y, 0, align,
-                  element.data);
-  }
-  q7f_draw_text(font, color, static_cast<float>(x + lift_x), static_cast<float>(y + lift_y), 0, align,
-                element.data);
-}
-
-void render_image(const Q7F_GUI_ELEMENT &element, int x, int y, int lift_x, int lift_y) {
-  ALLEGRO_BITMAP *bitmap = element_bitmap(element);
-  if (!bitmap) return;
-  if (element.flags & Q7F_GUI_ELEMENT_CENTER) {
-    x -= al_get_bitmap_width(bitmap) / 2;
-    y -= al_get_bitmap_height(bitmap) / 2;
-  }
-  // An image's shadow lies under it; the lift alone shows it.
-  if (element.flags & Q7F_GUI_ELEMENT_SHADOW) {
-    al_draw_tinted_bitmap(bitmap, al_map_rgba_f(0, 0, 0, SHADOW_ALPHA), static_cast<float>(x),
-                          static_cast<float>(y), 0);
-  }
-  al_draw_bitmap(bitmap, static_cast<float>(x + lift_x), static_cast<float>(y + lift_y), 0);
-}
-
-void allegro_render_element(Q7F_GUI *gui, int index, bool selected, int) {
-  if (!in_use(gui, index)) return;
-  const Q7F_GUI_ELEMENT &element = gui->element[index];
-  ALLEGRO_COLOR color = selected ? element.active_color : is_static(element) ? element.color : element.inactive_color;
-  int lift_x = selected ? static_cast<int>(element.hover_lift_x) : 0;
-  int lift_y = selected ? static_cast<int>(element.hover_lift_y) : 0;
-  int x = element.x + gui->offset_x, y = element.y + gui->offset_y;
-  if (element.type == Q7F_GUI_ELEMENT_TEXT) {
-    render_text(element, color, x, y, lift_x, lift_y);
-  } else {
-    render_image(element, x, y, lift_x, lift_y);
-  }
-}
-
 bool append(Q7F_GUI *gui, const Q7F_GUI_ELEMENT &element) {
   if (!gui || gui->elements >= Q7F_GUI_MAX_ELEMENTS) return false;
   gui->element[gui->elements++] = element;
@@ -196,7 +109,7 @@ bool append(Q7F_GUI *gui, const Q7F_GUI_ELEMENT &element) {
 
 // ---------------------------------------------------------------- module state
 
-Q7F_GUI_DRIVER q7f_gui_allegro_driver = {allegro_get_element_edges, allegro_render_element};
+Q7F_GUI_DRIVER q7f_gui_allegro_driver = {_q7f_gui_allegro_get_element_edges, _q7f_gui_allegro_render_element};
 Q7F_GUI_DRIVER *q7f_gui_current_driver = &q7f_gui_allegro_driver;
 float q7f_gui_mouse_x = Q7F_GUI_NO_MOUSE_X;
 
@@ -204,7 +117,7 @@ float q7f_gui_mouse_x = Q7F_GUI_NO_MOUSE_X;
 
 void q7f_set_gui_driver(Q7F_GUI_DRIVER *driver) {
   if (!driver) {
-    q7f_gui_allegro_driver = {allegro_get_element_edges, allegro_render_element};
+    q7f_gui_allegro_driver = {_q7f_gui_allegro_get_element_edges, _q7f_gui_allegro_render_element};
     driver = &q7f_gui_allegro_driver;
   }
   q7f_gui_current_driver = driver;
@@ -334,7 +247,7 @@ void q7f_center_gui(Q7F_GUI *gui, float top, float bottom) {
 }
 
 bool q7f_gui_check_hover_y(Q7F_GUI *gui, int index, float y) {
-  if (!in_use(gui, index) || is_static(gui->element[index])) return false;
+  if (!_q7f_gui_in_use(gui, index) || _q7f_gui_is_static(gui->element[index])) return false;
   Edges e = edges(gui, index);
   return e.top + gui->offset_y <= y && y < e.bottom + gui->offset_y;
 }
@@ -398,7 +311,7 @@ bool q7f_process_gui(Q7F_GUI *gui, int flags, void *data) {
 }
 
 void q7f_render_gui_element(Q7F_GUI *gui, int index, bool selected, int flags) {
-  if (!in_use(gui, index) || !q7f_gui_current_driver || !q7f_gui_current_driver->render_element) return;
+  if (!_q7f_gui_in_use(gui, index) || !q7f_gui_current_driver || !q7f_gui_current_driver->render_element) return;
   if (gui->element[index].flags & Q7F_GUI_ELEMENT_AUTOHIDE && !(flags & Q7F_GUI_NO_MOUSE) &&
       !q7f_gui_check_hover_y(gui, index, gui->hover_y)) {
     return;
