@@ -1,24 +1,18 @@
 // Framework bitmaps: an Allegro image with a target size in drawing units,
 // optional one-pixel transparent padding, registration with the resource
-// manager so that it survives display loss, and optional threaded loading;
-// plus the raw-bitmap helpers (padded loading, embedded bitmaps, resizing)
-// and the drawing calls through the current view's projection. Builds on the
-// resource manager, the object loader, the views and the data folder.
+// manager so that it survives display loss, and optional threaded loading.
+// The raw-bitmap helpers are in bitmap_raw.cpp, the drawing calls in
+// bitmap_draw.cpp. Builds on the resource manager, the object loader, the
+// views and the data folder.
 #include "q7f/bitmap.h"
-
-#include <allegro5/allegro_memfile.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "q7f/atlas.h"
 #include "q7f/config.h"
@@ -26,6 +20,8 @@
 #include "q7f/q7f.h"
 #include "q7f/resource.h"
 #include "q7f/view.h"
+#include "q7f/internal/bitmap.h"
+#include "q7f/internal/raii.h"
 
 // ---------------------------------------------------------------- constants and types
 
@@ -44,35 +40,16 @@ struct LoadRequest {
   bool threaded;
 };
 
-struct ConfigDeleter {
-  void operator()(ALLEGRO_CONFIG *config) const { al_destroy_config(config); }
-};
-using ConfigPtr = std::unique_ptr<ALLEGRO_CONFIG, ConfigDeleter>;
-
-struct FileCloser {
-  void operator()(ALLEGRO_FILE *file) const { al_fclose(file); }
-};
-using FilePtr = std::unique_ptr<ALLEGRO_FILE, FileCloser>;
-
-
-// An open, already unlinked file in the temporary folder; -1 on failure.
-int private_temp_file() {
-  std::error_code error;
-  std::string pattern = (std::filesystem::temp_directory_path(error) / "q7f-embed-XXXXXX").string();
-  if (error) pattern = "/tmp/q7f-embed-XXXXXX";
-  int fd = mkstemp(pattern.data());
-  if (fd >= 0) unlink(pattern.c_str());
-  return fd;
-}
+using ConfigPtr = Q7fConfigPtr;
+using FilePtr = Q7fFilePtr;
 
 float pad_of(int flags, int bit) { return (flags & bit) ? 1.0f : 0.0f; }
 
-// Releases an image the resource manager may know.
-void release_bitmap(ALLEGRO_BITMAP *bitmap) {
+}  // namespace
+
+void _q7f_release_bitmap(ALLEGRO_BITMAP *bitmap) {
   if (bitmap && !q7f_destroy_resource(bitmap)) al_destroy_bitmap(bitmap);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- resource handlers
 
@@ -333,7 +310,7 @@ void q7f_destroy_bitmap(Q7F_BITMAP *bp) {
   if (!bp) return;
   abandon_threaded_load(bp);
   q7f_destroy_object_loader(bp->loader);
-  if (bp->bitmap && bp->bitmap != _q7f_bitmap_placeholder) release_bitmap(bp->bitmap);
+  if (bp->bitmap && bp->bitmap != _q7f_bitmap_placeholder) _q7f_release_bitmap(bp->bitmap);
   // An atlas rebuild would otherwise read the slot after it is freed.
   q7f_remove_bitmap_from_atlases(&bp->bitmap);
   std::free(bp);
@@ -393,263 +370,4 @@ void _q7f_bitmap_setup_variables(Q7F_BITMAP *bp) {
   bp->scaled_right = bp->right * bp->scale_x;
   bp->scaled_top = bp->top * bp->scale_y;
   bp->scaled_bottom = bp->bottom * bp->scale_y;
-}
-
-// ---------------------------------------------------------------- raw bitmaps
-
-ALLEGRO_BITMAP *_q7f_load_allegro_bitmap_padded(const char *fn, int flags) {
-  if (!fn) return nullptr;
-  ALLEGRO_BITMAP *bitmap = al_load_bitmap(fn);
-  if (bitmap && flags && !_q7f_pad_bitmap(&bitmap, flags)) {
-    al_destroy_bitmap(bitmap);
-    return nullptr;
-  }
-  return bitmap;
-}
-
-bool _q7f_pad_bitmap(ALLEGRO_BITMAP **bp, int flags) {
-  if (!bp || !*bp) return false;
-  int x = (flags & Q7F_BITMAP_PAD_LEFT) ? 1 : 0;
-  int y = (flags & Q7F_BITMAP_PAD_TOP) ? 1 : 0;
-  int w = al_get_bitmap_width(*bp) + x + ((flags & Q7F_BITMAP_PAD_RIGHT) ? 1 : 0);
-  int h = al_get_bitmap_height(*bp) + y + ((flags & Q7F_BITMAP_PAD_BOTTOM) ? 1 : 0);
-  ALLEGRO_BITMAP *padded = al_create_bitmap(w, h);
-  if (!padded) return false;
-  {
-    Q7F_DRAWING_STATE state;
-    q7f_target_bitmap_untransformed(padded);
-    // The copy blender keeps the image's own alpha instead of blending it.
-    al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
-    al_clear_to_color(al_map_rgba(0, 0, 0, 0));
-    al_draw_bitmap(*bp, static_cast<float>(x), static_cast<float>(y), 0);
-  }
-  al_destroy_bitmap(*bp);
-  *bp = padded;
-  return true;
-}
-
-bool q7f_save_allegro_bitmap_f(ALLEGRO_FILE *fp, ALLEGRO_BITMAP *bp) {
-  if (!fp || !bp) return false;
-  // The PNG is written to a private file that has no name from the start,
-  // so two saves at once never meet and nothing is left behind.
-  int fd = private_temp_file();
-  if (fd < 0) return false;
-  bool ok = false;
-  if (FilePtr png{al_fopen_fd(dup(fd), "wb")}) ok = al_save_bitmap_f(png.get(), ".png", bp);
-  off_t size = ok ? lseek(fd, 0, SEEK_END) : -1;
-  ok = size > 0 && size <= INT32_MAX && lseek(fd, 0, SEEK_SET) == 0 &&
-       al_fwrite32le(fp, static_cast<int32_t>(size)) == 4;
-  char buffer[4096];
-  while (ok) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    ok = al_fwrite(fp, buffer, static_cast<size_t>(got)) == static_cast<size_t>(got);
-  }
-  close(fd);
-  return ok;
-}
-
-ALLEGRO_BITMAP *q7f_load_allegro_bitmap_f(ALLEGRO_FILE *fp, int flags) {
-  if (!fp) return nullptr;
-  int32_t length = al_fread32le(fp);
-  if (al_feof(fp) || al_ferror(fp) || length <= 0) return nullptr;
-  // A length past the end of a file of known size is refused before
-  // anything is allocated for it.
-  int64_t size = al_fsize(fp);
-  if (size >= 0 && length > size - al_ftell(fp)) return nullptr;
-  std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char *>(std::malloc(static_cast<size_t>(length))), &std::free);
-  if (!buffer || al_fread(fp, buffer.get(), static_cast<size_t>(length)) != static_cast<size_t>(length)) return nullptr;
-  ALLEGRO_BITMAP *bitmap = nullptr;
-  if (FilePtr memory{al_open_memfile(buffer.get(), length, "rb")}) bitmap = al_load_bitmap_f(memory.get(), ".png");
-  if (bitmap && flags && !_q7f_pad_bitmap(&bitmap, flags)) {
-    al_destroy_bitmap(bitmap);
-    return nullptr;
-  }
-  return bitmap;
-}
-
-ALLEGRO_COLOR interpolate(ALLEGRO_COLOR a, ALLEGRO_COLOR b, float t) {
-  return al_map_rgba_f(a.r + t * (b.r - a.r), a.g + t * (b.g - a.g), a.b + t * (b.b - a.b), a.a + t * (b.a - a.a));
-}
-
-namespace {
-
-bool resize_bitmap_lq(ALLEGRO_BITMAP **bp, int w, int h, int bitmap_flags) {
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS | ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
-  al_set_new_bitmap_flags(bitmap_flags);
-  ALLEGRO_BITMAP *resized = al_create_bitmap(w, h);
-  if (resized) {
-    q7f_target_bitmap_untransformed(resized);
-    al_clear_to_color(al_map_rgba(0, 0, 0, 0));
-    al_draw_scaled_bitmap(*bp, 0, 0, static_cast<float>(al_get_bitmap_width(*bp)),
-                          static_cast<float>(al_get_bitmap_height(*bp)), 0, 0, static_cast<float>(w),
-                          static_cast<float>(h), 0);
-  }
-  al_restore_state(&state);
-  if (!resized) return false;
-  release_bitmap(*bp);
-  *bp = resized;
-  return true;
-}
-
-// Bilinear resampling on the processor; both images are locked so that each
-// pixel access is a memory read rather than a texture round trip.
-bool resize_bitmap_hq(ALLEGRO_BITMAP **bp, int w, int h) {
-  ALLEGRO_BITMAP *source = *bp;
-  ALLEGRO_BITMAP *resized = al_create_bitmap(w, h);
-  if (!resized) {
-    q7f_debug_message("failed to create return bitmap\n");
-    return false;
-  }
-  int sw = al_get_bitmap_width(source), sh = al_get_bitmap_height(source);
-  bool source_locked = al_lock_bitmap(source, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY) != nullptr;
-  al_lock_bitmap(resized, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READWRITE);
-  {
-    Q7F_DRAWING_STATE state;
-    al_set_target_bitmap(resized);
-    for (int j = 0; j < h; j++) {
-      float sy = static_cast<float>(j) / static_cast<float>(h) * static_cast<float>(sh - 1);
-      int y0 = static_cast<int>(std::floor(sy)), y1 = std::min(y0 + 1, sh - 1);
-      float fy = sy - static_cast<float>(y0);
-      for (int i = 0; i < w; i++) {
-        float sx = static_cast<float>(i) / static_cast<float>(w) * static_cast<float>(sw - 1);
-        int x0 = static_cast<int>(std::floor(sx)), x1 = std::min(x0 + 1, sw - 1);
-        float fx = sx - static_cast<float>(x0);
-        ALLEGRO_COLOR top = interpolate(al_get_pixel(source, x0, y0), al_get_pixel(source, x1, y0), fx);
-        ALLEGRO_COLOR bottom = interpolate(al_get_pixel(source, x0, y1), al_get_pixel(source, x1, y1), fx);
-        al_put_pixel(i, j, interpolate(top, bottom, fy));
-      }
-    }
-  }
-  al_unlock_bitmap(resized);
-  if (source_locked) al_unlock_bitmap(source);
-  release_bitmap(source);
-  *bp = resized;
-  return true;
-}
-
-}  // namespace
-
-bool q7f_resize_bitmap(ALLEGRO_BITMAP **bp, int w, int h, bool hq, int bitmap_flags) {
-  if (!bp || !*bp || w <= 0 || h <= 0) return false;
-  if (al_get_bitmap_width(*bp) == w && al_get_bitmap_height(*bp) == h) return true;
-  if (hq) resize_bitmap_hq(bp, w, h);
-  else resize_bitmap_lq(bp, w, h, bitmap_flags);
-  return al_get_bitmap_width(*bp) == w && al_get_bitmap_height(*bp) == h;
-}
-
-bool _q7f_squeeze_bitmap_to(ALLEGRO_BITMAP **bp, int max, int *out_w, int *out_h) {
-  if (!bp || !*bp) return false;
-  int w = al_get_bitmap_width(*bp), h = al_get_bitmap_height(*bp);
-  if (out_w) *out_w = w;
-  if (out_h) *out_h = h;
-  if (max <= 0 || std::max(w, h) <= max) return true;
-  int side = std::min(max, w);
-  return q7f_resize_bitmap(bp, side, side, true, al_get_new_bitmap_flags());
-}
-
-bool q7f_squeeze_bitmap(ALLEGRO_BITMAP **bp, int *out_w, int *out_h) {
-  int max = q7f_display ? al_get_display_option(q7f_display, ALLEGRO_MAX_BITMAP_SIZE) : 0;
-  return _q7f_squeeze_bitmap_to(bp, max, out_w, out_h);
-}
-
-// ---------------------------------------------------------------- drawing
-
-namespace {
-
-// The point as the current view projects it at depth z; false when it is
-// behind the viewer. Without a view nothing is projected.
-bool in_front(float z) {
-  return !q7f_current_view || static_cast<float>(q7f_current_view->virtual_width) + z > 0;
-}
-
-float project_x(float x, float z) { return q7f_current_view ? q7f_project_x(x, z) : x; }
-float project_y(float y, float z) { return q7f_current_view ? q7f_project_y(y, z) : y; }
-
-bool drawable(const Q7F_BITMAP *bp) { return bp && bp->bitmap; }
-
-// Draws the whole stored image onto the projected rectangle.
-void draw_stretched(Q7F_BITMAP *bp, ALLEGRO_COLOR tint, float x0, float y0, float x1, float y1, float z, int flags) {
-  float l = project_x(x0, z), t = project_y(y0, z);
-  float r = project_x(x1, z), b = project_y(y1, z);
-  al_draw_tinted_scaled_bitmap(bp->bitmap, tint, 0, 0, static_cast<float>(al_get_bitmap_width(bp->bitmap)),
-                               static_cast<float>(al_get_bitmap_height(bp->bitmap)), l, t, r - l, b - t, flags);
-}
-
-// Rotates about the pivot. The scales come from the projected width of the
-// whole stored image, padding included, over its pixel size, so a padded
-// image keeps its size when turned.
-void draw_turned(Q7F_BITMAP *bp, ALLEGRO_COLOR tint, float cx, float cy, float x, float y, float z, float angle,
-                 float x0, float y0, float x1, float y1, int flags) {
-  if (bp->scale_x == 0 || bp->scale_y == 0) return;
-  float l = project_x(x0, z), t = project_y(y0, z);
-  float r = project_x(x1, z), b = project_y(y1, z);
-  float pw = static_cast<float>(al_get_bitmap_width(bp->bitmap));
-  float ph = static_cast<float>(al_get_bitmap_height(bp->bitmap));
-  al_draw_tinted_scaled_rotated_bitmap(bp->bitmap, tint, cx / bp->scale_x + bp->left, cy / bp->scale_y + bp->top,
-                                       project_x(x, z), project_y(y, z), (r - l) / pw, (b - t) / ph, angle, flags);
-}
-
-}  // namespace
-
-void q7f_draw_bitmap(Q7F_BITMAP *bp, ALLEGRO_COLOR tint, float x, float y, float z, int flags) {
-  if (!drawable(bp) || !in_front(z)) return;
-  draw_stretched(bp, tint, x - bp->scaled_left, y - bp->scaled_top, x + bp->target_width + bp->scaled_right,
-                 y + bp->target_height + bp->scaled_bottom, z, flags);
-}
-
-void q7f_draw_scaled_bitmap(Q7F_BITMAP *bp, ALLEGRO_COLOR tint, float x, float y, float z, float w, float h,
-                            int flags) {
-  if (!drawable(bp) || !in_front(z)) return;
-  float inner_w = static_cast<float>(al_get_bitmap_width(bp->bitmap)) - bp->left - bp->right;
-  float inner_h = static_cast<float>(al_get_bitmap_height(bp->bitmap)) - bp->top - bp->bottom;
-  if (inner_w <= 0 || inner_h <= 0) return;
-  float sx = w / inner_w, sy = h / inner_h;
-  draw_stretched(bp, tint, x - sx * bp->left, y - sy * bp->top, x + w + sx * bp->right, y + h + sy * bp->bottom, z,
-                 flags);
-}
-
-void q7f_draw_rotated_bitmap(Q7F_BITMAP *bp, ALLEGRO_COLOR tint, float cx, float cy, float x, float y, float z,
-                             float angle, int flags) {
-  if (!drawable(bp) || !in_front(z)) return;
-  draw_turned(bp, tint, cx, cy, x, y, z, angle, x - bp->scaled_left, y - bp->scaled_top,
-              x + bp->target_width + bp->scaled_right, y + bp->target_height + bp->scaled_bottom, flags);
-}
-
-void q7f_draw_scaled_rotated_bitmap(Q7F_BITMAP *bp, ALLEGRO_COLOR tint, float cx, float cy, float x, float y,
-                                    float z, float angle, float sx, float sy, int flags) {
-  if (!drawable(bp) || !in_front(z)) return;
-  draw_turned(bp, tint, cx, cy, x, y, z, angle, x - sx * bp->scaled_left, y - sy * bp->scaled_top,
-              x + sx * bp->target_width + sx * bp->scaled_right, y + sy * bp->target_height + sy * bp->scaled_bottom,
-              flags);
-  al_hold_bitmap_drawing(false);
-}
-
-void q7f_draw_scaled_rotated_bitmap_region(Q7F_BITMAP *bp, float sx, float sy, float sw, float sh, ALLEGRO_COLOR tint,
-                                           float cx, float cy, float x, float y, float z, float scale, float angle,
-                                           int flags) {
-  if (!drawable(bp) || bp->scale_x == 0 || bp->scale_y == 0) return;
-  al_draw_tinted_scaled_rotated_bitmap_region(bp->bitmap, sx / bp->scale_x + bp->left, sy / bp->scale_y + bp->top,
-                                              sw / bp->scale_x, sh / bp->scale_y, tint, cx / bp->scale_x,
-                                              cy / bp->scale_y, project_x(x, z), project_y(y, z),
-                                              bp->scale_x * scale, bp->scale_y * scale, angle, flags);
-}
-
-void q7f_draw_bitmap_region(Q7F_BITMAP *bp, ALLEGRO_COLOR tint, float sx, float sy, float sw, float sh, float x,
-                            float y, float z, int flags) {
-  if (!drawable(bp)) return;
-  float cx = bp->target_width / 2, cy = bp->target_height / 2;
-  q7f_draw_scaled_rotated_bitmap_region(bp, sx, sy, sw, sh, tint, cx, cy, x + cx, y + cy, z, 1.0f, 0.0f, flags);
-}
-
-void q7f_target_bitmap_untransformed(ALLEGRO_BITMAP *bitmap) {
-  al_set_target_bitmap(bitmap);
-  ALLEGRO_TRANSFORM identity;
-  al_identity_transform(&identity);
-  al_use_transform(&identity);
-  al_reset_clipping_rectangle();
 }
