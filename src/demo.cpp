@@ -155,6 +155,10 @@ bool capture(APP_INSTANCE *app, const char *file_name) {
     return fail("Capture failed!");
   }
   std::printf("Video saved as %s\n", video.c_str());
+  const AVC_TIMINGS &took = avc_last_timings;
+  std::printf("Capture of %d frames took %.1f s: frames %.1f s (%.0f frames/s), sound %.1f s, encoding %.1f s\n",
+              avc_frame_counter, took.frame_pass + took.audio_pass + took.encoding, took.frame_pass,
+              took.frame_pass > 0 ? avc_frame_counter / took.frame_pass : 0.0, took.audio_pass, took.encoding);
   std::fflush(stdout);
   return true;
 }
