@@ -80,12 +80,13 @@ WindowImage raw_image(const std::string &file, int width, int height) {
 }
 
 // Every frame of the video, cropped to the window's size (the encoder pads
-// odd sizes) and shrunk to every SHRINK-th pixel.
+// odd sizes) and shrunk to every SHRINK-th pixel. The crop comes after the
+// change to RGB: in yuv420p it rounds odd sizes down.
 std::vector<WindowImage> shrunk_frames(const std::string &video, int width, int height) {
   TempDir folder;
   std::string raw = folder.file("frames.raw");
   int w = width / SHRINK, h = height / SHRINK;
-  std::string filter = "crop=" + std::to_string(width) + ":" + std::to_string(height) + ":0:0,scale=" +
+  std::string filter = "format=rgb24,crop=" + std::to_string(width) + ":" + std::to_string(height) + ":0:0,scale=" +
                        std::to_string(w) + ":" + std::to_string(h) + ":flags=neighbor";
   std::vector<WindowImage> frames;
   if (run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", video, "-vf", filter, "-f", "rawvideo",
@@ -118,7 +119,7 @@ WindowImage shrunk(const WindowImage &image) {
 WindowImage full_frame(const std::string &video, int n, int width, int height) {
   TempDir folder;
   std::string raw = folder.file("frame.raw");
-  std::string filter = "select=eq(n\\," + std::to_string(n) + "),crop=" + std::to_string(width) + ":" +
+  std::string filter = "select=eq(n\\," + std::to_string(n) + "),format=rgb24,crop=" + std::to_string(width) + ":" +
                        std::to_string(height) + ":0:0";
   if (run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", video, "-vf", filter, "-frames:v", "1", "-f",
                    "rawvideo", "-pix_fmt", "rgb24", raw}) != 0) {
