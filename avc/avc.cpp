@@ -37,6 +37,7 @@ constexpr unsigned CHUNK_VALUES = 1024;
 int avc_frame_counter = 0;
 int avc_audio_frequency = 0;
 ALLEGRO_FILE *avc_audio_output_file = nullptr;
+AVC_TIMINGS avc_last_timings = {};
 
 namespace {
 
@@ -241,10 +242,18 @@ bool avc_start_capture(ALLEGRO_DISPLAY *display, const char *output, AVC_START_P
   TempFilesRemover remover;
   Mute mute;
   if (!*avc_temp_folder()) return fail("Could not make a temporary folder for the capture.");
+  avc_last_timings = {};
+  double start = al_get_time();
   if (!start_proc(data) || !avc_capture_video(display, logic_proc, render_proc, data)) return false;
   if (avc_frame_counter == 0) return fail("The capture has no frames.");
+  double frames_done = al_get_time();
+  avc_last_timings.frame_pass = frames_done - start;
   if (capture_mixer() && (!start_proc(data) || !avc_capture_audio(logic_proc, fps, data))) return false;
-  return avc_encode_video(output, fps);
+  double sound_done = al_get_time();
+  avc_last_timings.audio_pass = sound_done - frames_done;
+  bool encoded = avc_encode_video(output, fps);
+  avc_last_timings.encoding = al_get_time() - sound_done;
+  return encoded;
 }
 
 void avc_audio_mixer_silence_callback(void *buffer, unsigned samples, void *data) {

@@ -22,6 +22,11 @@ using AVC_RENDER_PROC = void (*)(void *data);
 extern int avc_frame_counter;
 // The mixer's rate during the last audio pass; 0 when none ran.
 extern int avc_audio_frequency;
+// Seconds spent by the last capture in each of its steps.
+struct AVC_TIMINGS {
+  double frame_pass, audio_pass, encoding;
+};
+extern AVC_TIMINGS avc_last_timings;
 // The raw audio file while the audio pass runs; the mixer thread writes it.
 extern ALLEGRO_FILE *avc_audio_output_file;
 

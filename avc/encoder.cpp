@@ -87,7 +87,9 @@ std::vector<std::string> avc_encoder_arguments(const std::string &folder, int fp
                                        "file:" + folder + "/" + AUDIO_FILE});
   }
   arguments.insert(arguments.end(), {"-vf", PAD_TO_EVEN, "-vcodec", "libx264", "-pix_fmt", "yuv420p"});
-  if (frequency > 0) arguments.insert(arguments.end(), {"-acodec", "mp3"});
+  // The sound pass is paced by a timer and the mixer, so its length differs a
+  // little from the frames'; silence pads it and the frames set the length.
+  if (frequency > 0) arguments.insert(arguments.end(), {"-af", "apad", "-shortest", "-acodec", "mp3"});
   // The protocol prefix keeps a name with a colon from being read as an address.
   arguments.push_back("file:" + output);
   return arguments;

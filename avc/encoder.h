@@ -11,7 +11,7 @@ bool avc_encoder_available();
 // ffmpeg's arguments (its name first) for frames "avc_%07d.png" in the
 // folder at fps frames a second and, when the frequency is above 0, the raw
 // 16-bit stereo "avc_audio.raw" at that rate: H.264 in yuv420p, odd frame
-// sizes padded to even ones, MP3 sound.
+// sizes padded to even ones, MP3 sound padded or cut to the video's length.
 std::vector<std::string> avc_encoder_arguments(const std::string &folder, int fps, int frequency,
                                                const std::string &output);
 

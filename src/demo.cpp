@@ -1,7 +1,7 @@
 // Demos: the command-line switches, recording and playback of the pointer
-// tick by tick, the capture hooks and the hand drawn at the pointer.
-// Depends on the demo file layout, the capture module, the framework's
-// views, input state and bitmaps, and the game's event handler.
+// tick by tick and the capture hooks. Depends on the demo file layout, the
+// demo hand, the start a capture returns to, the capture module, the
+// framework's views and input state, and the game's event handler.
 #include "src/demo.h"
 
 #include <allegro5/allegro.h>
@@ -14,13 +14,15 @@
 
 #include "avc/avc.h"
 #include "avc/video_folder.h"
-#include "q7f/bitmap.h"
 #include "q7f/keyboard.h"
 #include "q7f/loop.h"
 #include "q7f/menu.h"
 #include "q7f/q7f.h"
 #include "q7f/rng.h"
 #include "q7f/view.h"
+#include "src/bg_object.h"
+#include "src/demo_hand.h"
+#include "src/demo_start.h"
 #include "src/main.h"
 
 // ---------------------------------------------------------------- constants
@@ -32,16 +34,6 @@ constexpr const char *PLAY_SWITCH = "--play_demo";
 constexpr const char *CAPTURE_SWITCH = "--capture_demo";
 constexpr const char *RESET_STATS_SWITCH = "--reset-steam-stats";
 
-constexpr const char *HAND_PATTERN = "data/graphics/%dx/%s";
-constexpr int HAND_MULTIPLIER = 1;
-struct HandImage {
-  int slot;
-  const char *file;
-};
-constexpr HandImage HAND_IMAGES[] = {{MRB_IMAGE_HAND, "hand.png"}, {MRB_IMAGE_HAND_DOWN, "hand_down.png"}};
-constexpr float HAND_PIVOT_X = 92.0f, HAND_PIVOT_Y = 24.0f;
-constexpr float HAND_OFFSET_X = 12.0f, HAND_OFFSET_Y = -12.0f;
-constexpr float HAND_SHADOW_OPACITY = 0.5f;
 
 constexpr int CAPTURE_FPS = 60;
 constexpr const char *VIDEO_FOLDER = "Marblo";
@@ -124,23 +116,8 @@ void reset_pointer() {
   live.y = state.y;
 }
 
-bool load_hand_images(APP_INSTANCE *app) {
-  for (const HandImage &hand : HAND_IMAGES) {
-    char path[256];
-    std::snprintf(path, sizeof path, HAND_PATTERN, HAND_MULTIPLIER, hand.file);
-    q7f_destroy_bitmap(app->bitmap[hand.slot]);
-    app->bitmap[hand.slot] = q7f_load_bitmap(path, Q7F_BITMAP_PAD_ALL, false);
-    if (!app->bitmap[hand.slot]) {
-      std::printf("Failed to load image %d (%s)!\n", hand.slot, hand.file);
-      std::fflush(stdout);
-      return false;
-    }
-  }
-  return true;
-}
-
 bool start_recording(APP_INSTANCE *app, const char *file_name) {
-  if (!load_hand_images(app)) return false;
+  if (!mrb_load_demo_hand(app)) return false;
   ALLEGRO_FILE *file = al_fopen(file_name, "wb");
   if (!file) return fail("Failed to open demo file.");
   app->demo_file = file;
@@ -153,14 +130,14 @@ bool start_recording(APP_INSTANCE *app, const char *file_name) {
 }
 
 bool start_playback(APP_INSTANCE *app, const char *file_name) {
-  if (!load_hand_images(app)) return false;
+  if (!mrb_load_demo_hand(app)) return false;
   app->demo_file_name = file_name;
   mrb_show_touch_hand = true;
   return app_avc_init_proc(app);
 }
 
 bool capture(APP_INSTANCE *app, const char *file_name) {
-  if (!load_hand_images(app)) return false;
+  if (!mrb_load_demo_hand(app)) return false;
   app->demo_file_name = file_name;
   mrb_show_touch_hand = true;
   std::string video = avc_reserve_video_file(VIDEO_FOLDER, VIDEO_NAME);
@@ -168,12 +145,20 @@ bool capture(APP_INSTANCE *app, const char *file_name) {
     std::printf("Could not make a file for the video in the videos folder.\n");
     return fail("Capture failed!");
   }
-  if (!avc_start_capture(q7f_display, video.c_str(), app_avc_init_proc, app_avc_logic_proc, app_avc_render_proc,
-                         CAPTURE_FPS, 0, app)) {
+  // Both passes start from the state the program has now.
+  bool captured = mrb_remember_demo_start(app) &&
+                  avc_start_capture(q7f_display, video.c_str(), app_avc_init_proc, app_avc_logic_proc,
+                                    app_avc_render_proc, CAPTURE_FPS, 0, app);
+  mrb_forget_demo_start();
+  if (!captured) {
     std::remove(video.c_str());
     return fail("Capture failed!");
   }
   std::printf("Video saved as %s\n", video.c_str());
+  const AVC_TIMINGS &took = avc_last_timings;
+  std::printf("Capture of %d frames took %.1f s: frames %.1f s (%.0f frames/s), sound %.1f s, encoding %.1f s\n",
+              avc_frame_counter, took.frame_pass + took.audio_pass + took.encoding, took.frame_pass,
+              took.frame_pass > 0 ? avc_frame_counter / took.frame_pass : 0.0, took.audio_pass, took.encoding);
   std::fflush(stdout);
   return true;
 }
@@ -323,6 +308,7 @@ bool app_process_arguments(APP_INSTANCE *app, int argc, char **argv) {
 bool app_avc_init_proc(void *data) {
   APP_INSTANCE *app = instance(data);
   close_demo_file(app);
+  mrb_restore_demo_start(app);
   ALLEGRO_FILE *file = app->demo_file_name ? al_fopen(app->demo_file_name, "rb") : nullptr;
   uint32_t seed = 0;
   if (!file || !mrb_read_demo_seed(file, &seed)) {
@@ -333,6 +319,8 @@ bool app_avc_init_proc(void *data) {
   app->demo_recording = false;
   app->demo_seed = seed;
   q7f_srand(&app->game_rng, seed);
+  // The title's silhouettes too, so that every showing of a demo looks alike.
+  mrb_seed_bg_objects(app, seed);
   app->demo_finished = false;
   app->state = MRB_STATE_MENUS;
   reset_pointer();
@@ -379,15 +367,7 @@ bool mrb_demo_event(APP_INSTANCE *app, const ALLEGRO_EVENT *event) {
 }
 
 void mrb_demo_render(APP_INSTANCE *app) {
-  if (!mrb_show_touch_hand || !app->landscape || !given.valid) return;
-  float x = given.tick.x, y = given.tick.y;
-  if (y < q7f_virtual_display_height - MRB_FIELD_HEIGHT) return;
-  Q7F_BITMAP *hand = app->bitmap[MRB_IMAGE_HAND];
-  Q7F_BITMAP *shown = given.tick.touch ? app->bitmap[MRB_IMAGE_HAND_DOWN] : hand;
-  q7f_draw_rotated_bitmap(hand, al_map_rgba_f(0, 0, 0, HAND_SHADOW_OPACITY), HAND_PIVOT_X, HAND_PIVOT_Y, x, y, 0, 0,
-                          0);
-  q7f_draw_rotated_bitmap(shown, al_map_rgb_f(1, 1, 1), HAND_PIVOT_X, HAND_PIVOT_Y, x + HAND_OFFSET_X,
-                          y + HAND_OFFSET_Y, 0, 0, 0);
+  if (mrb_show_touch_hand && given.valid) mrb_draw_demo_hand(app, given.tick);
 }
 
 void mrb_demo_close(APP_INSTANCE *app) {

@@ -1,6 +1,7 @@
 // The capture's encoder: its argument vector and finding ffmpeg on the PATH.
 #include "avc/encoder.h"
 
+#include <allegro5/allegro.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "avc/avc.h"
 #include "support/framework.h"
+#include "support/video.h"
 
 namespace {
 
@@ -39,7 +42,7 @@ TEST(EncoderArguments, JoinFramesAndSoundIntoH264AndMp3WithOddSizesPadded) {
              {"/tmp/avc_ab12CD/avc_%07d.png", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i",
               "file:/tmp/avc_ab12CD/avc_audio.raw"},
              video_out,
-             {"-acodec", "mp3", "file:/home/p/Videos/Marblo/myvideo.mp4"}})},
+             {"-af", "apad", "-shortest", "-acodec", "mp3", "file:/home/p/Videos/Marblo/myvideo.mp4"}})},
       {"without sound", "/tmp/avc_x", 0, "/v/a.mp4",
        join({head, {"/tmp/avc_x/avc_%07d.png"}, video_out, {"file:/v/a.mp4"}})},
       {"with a percent sign, spaces and quotes in the names", "/tmp/100% 'x'/avc_q", 0, "/v/$(rm -rf ~) \"a\".mp4",
@@ -49,6 +52,48 @@ TEST(EncoderArguments, JoinFramesAndSoundIntoH264AndMp3WithOddSizesPadded) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(avc_encoder_arguments(c.folder, 60, c.frequency, c.output), c.expected);
   }
+}
+
+// The sound pass follows the mixer's clock, so its file is a little shorter
+// or longer than the frames; the video's sound track must last exactly as
+// long as its pictures either way, or players drift apart at the end.
+TEST(EncoderOutput, TheSoundTrackLastsAsLongAsThePictures) {
+  struct Case {
+    const char *name;
+    double sound_seconds;
+  };
+  constexpr Case cases[] = {{"sound shorter than the pictures", 0.1}, {"sound longer than the pictures", 2.0}};
+  constexpr int FRAMES = 30, FPS = 60, RATE = 44100;
+  ASSERT_TRUE(al_init());
+  q7f_test::TempDir temp, out;
+  setenv("TMPDIR", temp.path().c_str(), 1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string folder = avc_temp_folder();
+    ASSERT_FALSE(folder.empty());
+    ASSERT_EQ(q7f_test::run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                     "testsrc=size=64x48:rate=60", "-frames:v", std::to_string(FRAMES),
+                                     folder + "/avc_%07d.png"}),
+              0);
+    // A steady tone, 16-bit stereo, as the mixer callback writes it.
+    std::string sound;
+    for (int i = 0; i < static_cast<int>(c.sound_seconds * RATE); i++) {
+      char value = (i / 50) % 2 ? 0x20 : -0x20;
+      sound += {0, value, 0, value};
+    }
+    ASSERT_TRUE(q7f_test::write_file(folder + "/avc_audio.raw", sound));
+    avc_audio_frequency = RATE;
+    std::string output = out.file("video.mp4");
+    ASSERT_TRUE(avc_encode_video(output.c_str(), FPS));
+    avc_cleanup_temp_files();
+    q7f_test::VideoInfo video = q7f_test::probe_video(output);
+    ASSERT_TRUE(video.read);
+    EXPECT_EQ(video.frames, FRAMES);
+    // One MP3 frame (1,152 samples, 26 ms) of slack for the encoder's blocks.
+    EXPECT_NEAR(video.audio_duration, video.duration, 0.03);
+  }
+  unsetenv("TMPDIR");
+  EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
 TEST(EncoderSearch, FindsOnlyAnExecutableFileOnThePath) {

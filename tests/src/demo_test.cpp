@@ -1,7 +1,8 @@
 // Demos in the running game: the switches and every bad one, recording the
 // live pointer, playback that replaces live mouse and touch input, the ends
 // of a demo, the hand at the pointer, a recording replayed to the same input
-// tick for tick, and a capture to a video in the player's videos folder.
+// tick for tick, a played game replayed to the same end, and a capture to a
+// video in the player's videos folder.
 #include "src/demo.h"
 
 #include <allegro5/allegro.h>
@@ -21,26 +22,16 @@
 #include "q7f/view.h"
 #include "src/main.h"
 #include "support/events.h"
+#include "support/demo_script.h"
 #include "support/framework.h"
 #include "support/game_data.h"
 #include "support/images.h"
 #include "support/video.h"
 
 namespace fs = std::filesystem;
+using q7f_test::demo_bytes;
 
 namespace {
-
-std::string demo_bytes(uint32_t seed, const std::vector<MRB_DEMO_TICK> &ticks, bool end = true) {
-  std::string bytes;
-  for (int i = 0; i < 4; i++) bytes += static_cast<char>(seed >> (8 * i) & 0xFF);
-  for (const MRB_DEMO_TICK &tick : ticks) {
-    auto x = static_cast<uint16_t>(tick.x), y = static_cast<uint16_t>(tick.y);
-    bytes += {'\x01', static_cast<char>(tick.touch), static_cast<char>(x & 0xFF), static_cast<char>(x >> 8),
-              static_cast<char>(y & 0xFF), static_cast<char>(y >> 8)};
-  }
-  if (end) bytes += '\0';
-  return bytes;
-}
 
 // Where a point of the default view lies in the window.
 void units_to_window(float units_x, float units_y, int *x, int *y) {
@@ -360,6 +351,30 @@ TEST_F(Demos, ARecordingReplaysToTheSameInputTickForTick) {
   }
   ASSERT_EQ(replayed.size(), recorded.size());
   for (size_t i = 0; i < recorded.size(); i++) EXPECT_TRUE(replayed[i] == recorded[i]) << "tick " << i;
+}
+
+TEST_F(Demos, APlayedGameReplaysToTheSameEnd) {
+  std::vector<q7f_test::RunMoment> recorded = q7f_test::record_scripted_game(file("d.dem"), 6000);
+  ASSERT_FALSE(recorded.empty());
+  // A whole game: into it from the title, scored, lost and back.
+  const q7f_test::RunMoment &end = recorded.back();
+  EXPECT_EQ(end.state, MRB_STATE_MENUS);
+  EXPECT_EQ(end.lives, 0);
+  EXPECT_GT(end.score, 0);
+  // The recording kept its best score; playback starts without one again.
+  ASSERT_TRUE(q7f_test::write_file(q7f_test::user_data_file(), q7f_test::DEMO_USER_DATA));
+  ASSERT_TRUE(start({"--play_demo", file("d.dem")}));
+  std::vector<q7f_test::RunMoment> replayed;
+  while (!app_->demo_finished && replayed.size() <= recorded.size()) {
+    move_to(500, 30);  // live input that playback ignores
+    tick();
+    if (!app_->demo_finished) replayed.push_back(q7f_test::run_moment(app_.get()));
+  }
+  ASSERT_EQ(replayed.size(), recorded.size());
+  for (size_t i = 0; i < recorded.size(); i++) ASSERT_EQ(replayed[i], recorded[i]) << "tick " << i;
+  stop();
+  std::string user_data = q7f_test::read_file(q7f_test::user_data_file());
+  EXPECT_NE(user_data.find("High Score="), std::string::npos) << user_data;
 }
 
 TEST_F(Demos, ACaptureWritesAVideoOfEveryTickInTheVideosFolder) {

@@ -28,13 +28,18 @@ GameApp::~GameApp() {
   stop_framework();
 }
 
-bool GameApp::start(const std::string &user_data, const std::string &settings, bool tall) {
+bool GameApp::start(const std::string &user_data, const std::string &settings, bool tall,
+                    const std::vector<std::string> &arguments) {
   if (!replace_file(user_data_file(), user_data) || !replace_file(settings_file(), settings)) return false;
   app_ = std::make_unique<APP_INSTANCE>();
-  char program[] = "marblo", mobile[] = "--mobile";
-  char *argv[] = {program, tall ? mobile : nullptr, nullptr};
+  words_ = {"marblo"};
+  if (tall) words_.push_back("--mobile");
+  words_.insert(words_.end(), arguments.begin(), arguments.end());
+  std::vector<char *> argv;
+  for (std::string &word : words_) argv.push_back(word.data());
+  argv.push_back(nullptr);
   testing::internal::CaptureStdout();
-  bool started = app_initialize(app_.get(), tall ? 2 : 1, argv);
+  bool started = app_initialize(app_.get(), static_cast<int>(words_.size()), argv.data());
   testing::internal::GetCapturedStdout();
   return started;
 }

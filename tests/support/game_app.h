@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "src/main.h"
 #include "support/game_data.h"
@@ -21,8 +22,11 @@ class GameApp {
   GameApp &operator=(const GameApp &) = delete;
 
   // Writes "user_data.ini" and "settings.ini" (an empty text removes the
-  // file) and runs the game's start-up; false when it fails.
-  bool start(const std::string &user_data = "", const std::string &settings = "", bool tall = false);
+  // file) and runs the game's start-up with the arguments after the
+  // program's name (kept alive with the game, which may point into them);
+  // false when it fails.
+  bool start(const std::string &user_data = "", const std::string &settings = "", bool tall = false,
+             const std::vector<std::string> &arguments = {});
   APP_INSTANCE *app() const { return app_.get(); }
 
   // Passes an event through the game's handler, as the main loop does.
@@ -37,6 +41,7 @@ class GameApp {
  private:
   GameDataCopy data_;
   std::unique_ptr<APP_INSTANCE> app_;
+  std::vector<std::string> words_;
 };
 
 // The item with this text on a page, -1 when there is none.

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Capture time of a 60-second demo: runs "marblo --capture_demo" on a demo of
+# 3,600 ticks (the title, "Play", then the pointer sweeping the field) in a
+# private virtual screen and HOME, and prints the capture's own per-step
+# times as ratios to the demo's length, with the machine's load.
+#   bench/capture_bench.sh [build-dir]
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build}
+ticks=3600
+work=$(mktemp -d /tmp/capture-bench.XXXXXX)
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n 1 "$work/display")" HOME="$work/home" TMPDIR="$work/tmp" ALSOFT_DRIVERS=null
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME/Q7 Games/Marblo/config" "$XDG_DATA_HOME/Q7 Games/Marblo/data"
+printf '[audio]\ndriver = openal\n' >"$HOME/.allegro5rc"
+printf '[Q7F]\nforce_window=true\n' >"$XDG_CONFIG_HOME/Q7 Games/Marblo/config/settings.ini"
+printf '[Game Data]\nSetup Done=true\nUpload Scores=false\nMusic Enabled=true\nGame Mode=0\n' \
+  >"$XDG_DATA_HOME/Q7 Games/Marblo/data/user_data.ini"
+python3 - "$work/d.dem" "$ticks" <<'PY'
+import math, struct, sys
+path, ticks = sys.argv[1], int(sys.argv[2])
+out = struct.pack('<I', 20261216)
+for t in range(ticks):
+    if t < 60:
+        x, y, down = 270, 300, t in (5, 30)
+        if t >= 30: y = 348
+    else:
+        s = t - 60
+        x, y, down = 270 + 240 * math.sin(s * 0.045), 220 + 190 * math.sin(s * 0.031), s % 600 == 0
+    out += struct.pack('<BBhh', 1, int(down), int(x), int(y))
+open(path, 'wb').write(out + b'\0')
+PY
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+cd "$build"
+line=$(./marblo --capture_demo "$work/d.dem" | grep '^Capture of')
+echo "$line"
+echo "load average before: $load, after: $(cut -d' ' -f1-3 /proc/loadavg)"
+python3 - "$line" "$ticks" <<'PY'
+import re, sys
+line, ticks = sys.argv[1], int(sys.argv[2])
+n = [float(v) for v in re.findall(r'[\d.]+(?= s)', line)]
+total, frames, sound, enc = n[0], n[1], n[2], n[3]
+length = ticks / 60
+print(f"ratio to the demo's {length:.0f} s: total {total/length:.2f}, frame pass {frames/length:.2f}, "
+      f"audio pass {sound/length:.2f}, encoding {enc/length:.2f}")
+PY

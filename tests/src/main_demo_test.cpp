@@ -1,0 +1,253 @@
+// Demos in the marblo program as a player makes them, on a screen with a
+// window manager: a game played with the mouse through the menus and
+// recorded, its playback that ends by itself with the same best score, and
+// its capture to a video whose frames are the ones playback showed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/framework.h"
+#include "support/game_program.h"
+#include "support/process.h"
+#include "support/video.h"
+
+namespace fs = std::filesystem;
+using namespace q7f_test;
+
+namespace {
+
+const bool screen_ready = start_private_screen_with_window_manager();
+
+using Clock = std::chrono::steady_clock;
+
+// One life, so that the first ball of another colour ends the game and the
+// demo stays a few hundred ticks long; no uploads, no music, setup done.
+constexpr const char *USER_DATA =
+    "[Game Data]\nSetup Done=true\nUpload Scores=false\nMusic Enabled=false\nGame Mode=0\nUser Name=Demo\n"
+    "start_lives=1\n";
+// A window rather than the whole screen keeps the capture's frames small.
+constexpr const char *SETTINGS = "[Q7F]\nforce_window=true\n";
+constexpr int FRAME_RATE = 60;
+// Frames of the video and of the window differ where H.264 and the halved
+// colour planes of yuv420p smear sharp edges: allow 3 % of the pixels to
+// differ by more than 48 levels in a channel.
+constexpr int PIXEL_TOLERANCE = 48;
+constexpr double DIFFERING_SHARE = 0.03;
+// Frames are first matched on every eighth pixel of each way.
+constexpr int SHRINK = 8;
+
+void pause_for(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// Moves the pointer to points of the 540 x 520 virtual display without
+// asking the window's size each time, so that a sweep is smooth.
+class Pointer {
+ public:
+  explicit Pointer(unsigned long window) : id_(std::to_string(window)) {
+    int width = 0, height = 0;
+    window_size(window, &width, &height);
+    scale_ = std::min(width / 540.0f, height / 520.0f);
+    left_ = (width - 540 * scale_) / 2;
+    top_ = (height - 520 * scale_) / 2;
+  }
+  void move(float x, float y) const {
+    run_command({"xdotool", "mousemove", "--window", id_, std::to_string(static_cast<int>(left_ + x * scale_)),
+                 std::to_string(static_cast<int>(top_ + y * scale_))});
+  }
+
+ private:
+  std::string id_;
+  float scale_ = 1, left_ = 0, top_ = 0;
+};
+
+// A raw rgb24 file as 0xRRGGBB pixels.
+WindowImage raw_image(const std::string &file, int width, int height) {
+  WindowImage image;
+  std::string bytes = read_file(file);
+  if (bytes.size() != static_cast<size_t>(width) * height * 3) return image;
+  image.width = width;
+  image.height = height;
+  for (size_t i = 0; i + 2 < bytes.size(); i += 3) {
+    auto byte = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[k])); };
+    image.pixels.push_back(byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2));
+  }
+  return image;
+}
+
+// Every frame of the video, cropped to the window's size (the encoder pads
+// odd sizes) and shrunk to every SHRINK-th pixel. The crop comes after the
+// change to RGB: in yuv420p it rounds odd sizes down.
+std::vector<WindowImage> shrunk_frames(const std::string &video, int width, int height) {
+  TempDir folder;
+  std::string raw = folder.file("frames.raw");
+  int w = width / SHRINK, h = height / SHRINK;
+  std::string filter = "format=rgb24,crop=" + std::to_string(width) + ":" + std::to_string(height) + ":0:0,scale=" +
+                       std::to_string(w) + ":" + std::to_string(h) + ":flags=neighbor";
+  std::vector<WindowImage> frames;
+  if (run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", video, "-vf", filter, "-f", "rawvideo",
+                   "-pix_fmt", "rgb24", raw}) != 0) {
+    return frames;
+  }
+  std::string bytes = read_file(raw);
+  size_t size = static_cast<size_t>(w) * h * 3;
+  for (size_t start = 0; start + size <= bytes.size(); start += size) {
+    std::string one = folder.file("one.raw");
+    write_file(one, bytes.substr(start, size));
+    frames.push_back(raw_image(one, w, h));
+  }
+  return frames;
+}
+
+WindowImage shrunk(const WindowImage &image) {
+  WindowImage small;
+  small.width = image.width / SHRINK;
+  small.height = image.height / SHRINK;
+  for (int y = 0; y < small.height; y++) {
+    for (int x = 0; x < small.width; x++) {
+      small.pixels.push_back(image.pixels[static_cast<size_t>(y * SHRINK) * image.width + x * SHRINK]);
+    }
+  }
+  return small;
+}
+
+// Frame n of the video at full size, cropped to the window's size.
+WindowImage full_frame(const std::string &video, int n, int width, int height) {
+  TempDir folder;
+  std::string raw = folder.file("frame.raw");
+  std::string filter = "select=eq(n\\," + std::to_string(n) + "),format=rgb24,crop=" + std::to_string(width) + ":" +
+                       std::to_string(height) + ":0:0";
+  if (run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", video, "-vf", filter, "-frames:v", "1", "-f",
+                   "rawvideo", "-pix_fmt", "rgb24", raw}) != 0) {
+    return {};
+  }
+  return raw_image(raw, width, height);
+}
+
+bool has_capture_leftovers(const std::string &folder) {
+  for (const auto &entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind("avc_", 0) == 0) return true;
+  }
+  return false;
+}
+
+class ProgramDemo : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(screen_ready);
+    ASSERT_TRUE(write_file(settings_file(), SETTINGS));
+    ASSERT_TRUE(write_file(user_data_file(), USER_DATA));
+    setenv("TMPDIR", temp_.path().c_str(), 1);
+    demo_ = files_.file("d.dem");
+  }
+  void TearDown() override { unsetenv("TMPDIR"); }
+  std::string best_score() const { return setting_line(read_file(user_data_file()), "High Score"); }
+
+  TempDir files_, temp_;
+  std::string demo_;
+};
+
+TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFrames) {
+  // Recording: the first press and "Play" on the title, a click that
+  // starts the game, then the pointer swept in circles over the field until
+  // a ball of another colour ends the game; then the close button.
+  {
+    Game game({"--record_demo", demo_});
+    unsigned long window = game.title_window();
+    ASSERT_NE(window, 0u);
+    click_virtual(window, 270, 300);
+    click_virtual(window, 270, 348);
+    click_virtual(window, 270, 220);
+    Pointer pointer(window);
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    for (int step = 0; Clock::now() < deadline && best_score().empty(); step++) {
+      float angle = step * 0.12f, radius = 40 + step * 1.5f;
+      pointer.move(270 + std::min(radius, 230.0f) * std::cos(angle), 220 + std::min(radius, 190.0f) * std::sin(angle));
+      pause_for(30);
+    }
+    EXPECT_FALSE(best_score().empty()) << "the game never ended";
+    EXPECT_EQ(game.close(), 0);
+  }
+  std::string recorded_best = best_score();
+  std::string bytes = read_file(demo_);
+  ASSERT_GE(bytes.size(), 5u);
+  ASSERT_EQ((bytes.size() - 5) % 6, 0u) << "seed, whole ticks and the end marker";
+  ASSERT_EQ(bytes.back(), '\0');
+  int ticks = static_cast<int>((bytes.size() - 5) / 6);
+  ASSERT_GT(ticks, 100);
+
+  // Playback from the same player data ends by itself with the same best
+  // score; a few of the frames it shows are kept for the video.
+  ASSERT_TRUE(write_file(user_data_file(), USER_DATA));
+  std::vector<WindowImage> shown;
+  {
+    Game game({"--play_demo", demo_});
+    unsigned long window = game.window();
+    ASSERT_NE(window, 0u);
+    int status = -1;
+    auto deadline = Clock::now() + std::chrono::seconds(ticks / FRAME_RATE + 120);
+    while (status < 0 && Clock::now() < deadline) {
+      WindowImage image = capture_window(window);
+      if (drawn(image) && shown.size() < 4) shown.push_back(std::move(image));
+      status = game.exit_status(std::chrono::seconds(1));
+    }
+    EXPECT_EQ(status, 0) << "playback did not end by itself";
+  }
+  EXPECT_EQ(best_score(), recorded_best);
+
+  // The capture: a video of every tick in the videos folder of the HOME,
+  // and nothing of the capture left in the temporary folder.
+  ASSERT_TRUE(write_file(user_data_file(), USER_DATA));
+  fs::path videos = fs::path(std::getenv("HOME")) / "Videos" / "Marblo";
+  fs::remove_all(videos);
+  TempDir output_folder;
+  std::string output = output_folder.file("output.txt");
+  {
+    Game game({"--capture_demo", demo_}, true, output);
+    EXPECT_EQ(game.exit_status(std::chrono::seconds(600)), 0) << read_file(output);
+  }
+  std::string video = (videos / "myvideo.mp4").string();
+  EXPECT_NE(read_file(output).find("Video saved as " + video), std::string::npos) << read_file(output);
+  EXPECT_FALSE(has_capture_leftovers(temp_.path()));
+  EXPECT_EQ(best_score(), recorded_best);
+  VideoInfo info = probe_video(video);
+  ASSERT_TRUE(info.read);
+  EXPECT_EQ(info.video_codec, "h264");
+  EXPECT_EQ(info.pixel_format, "yuv420p");
+  EXPECT_EQ(info.frame_rate, "60/1");
+  EXPECT_EQ(info.width % 2, 0);
+  EXPECT_EQ(info.height % 2, 0);
+  EXPECT_NEAR(info.frames, ticks, 1);
+  EXPECT_NEAR(info.duration, static_cast<double>(ticks) / FRAME_RATE, 0.05);
+  EXPECT_EQ(info.audio_codec, "mp3");
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_NEAR(info.audio_duration, info.duration, 0.05);
+
+  // Each frame playback showed is a frame of the video: the closest of them
+  // on a coarse grid, then compared whole.
+  ASSERT_FALSE(shown.empty());
+  int width = shown.front().width, height = shown.front().height;
+  std::vector<WindowImage> frames = shrunk_frames(video, width, height);
+  ASSERT_EQ(static_cast<int>(frames.size()), info.frames);
+  for (const WindowImage &image : shown) {
+    WindowImage small = shrunk(image);
+    int closest = 0;
+    double least = 2;
+    for (size_t n = 0; n < frames.size(); n++) {
+      double share = share_of_differing_pixels(small, frames[n], PIXEL_TOLERANCE);
+      if (share < least) {
+        least = share;
+        closest = static_cast<int>(n);
+      }
+    }
+    SCOPED_TRACE("closest frame " + std::to_string(closest));
+    EXPECT_LT(share_of_differing_pixels(image, full_frame(video, closest, width, height), PIXEL_TOLERANCE),
+              DIFFERING_SHARE);
+  }
+}
+
+}  // namespace
