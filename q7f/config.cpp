@@ -2,11 +2,14 @@
 // configuration objects only.
 #include "q7f/config.h"
 
+#include <allegro5/allegro_memfile.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -58,4 +61,22 @@ float q7f_get_config_float(const ALLEGRO_CONFIG *config, const char *section, co
 
 bool q7f_config_is(const ALLEGRO_CONFIG *config, const char *section, const char *key, bool value) {
   return q7f_text_is_bool(value_of(config, section, key), value);
+}
+
+ALLEGRO_CONFIG *q7f_load_sidecar_config(const char *path) {
+  ALLEGRO_FILE *file = path ? al_fopen(path, "rb") : nullptr;
+  if (!file) return nullptr;
+  // Read one byte past the limit to tell a file at the limit from a larger
+  // one, whether or not the file interface knows sizes.
+  std::string text(static_cast<size_t>(Q7F_MAX_SIDECAR_SIZE) + 1, '\0');
+  size_t size = al_fread(file, text.data(), text.size());
+  al_fclose(file);
+  if (size > static_cast<size_t>(Q7F_MAX_SIDECAR_SIZE)) return nullptr;
+  // Allegro cannot open a memory file of no bytes; an empty file has no keys.
+  if (size == 0) return al_create_config();
+  ALLEGRO_FILE *memory = al_open_memfile(text.data(), static_cast<int64_t>(size), "rb");
+  if (!memory) return nullptr;
+  ALLEGRO_CONFIG *config = al_load_config_file_f(memory);
+  al_fclose(memory);
+  return config;
 }
