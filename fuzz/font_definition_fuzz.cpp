@@ -1,8 +1,8 @@
 // Font definition files: the ".ini" that names a TrueType font beside it
 // with the outline and the size multiplier the glyph sheet is made with,
 // loaded from the global section and from a named one. The game's own font
-// lies beside it as "font.ttf", so that definitions naming it load all the
-// way to a sheet.
+// lies beside it, so that definitions naming it load all the
+// way to a sheet, under the name the game's definitions give it.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -18,7 +18,7 @@ void copy_font() {
   if (copied) return;
   copied = true;
   std::ifstream in(MARBLO_FUZZ_FONT, std::ios::binary);
-  std::ofstream out(marblo_fuzz::scratch() + "font.ttf", std::ios::binary);
+  std::ofstream out(marblo_fuzz::scratch() + "Px_IBM_CGA.ttf", std::ios::binary);
   out << in.rdbuf();
   if (!in || !out) __builtin_trap();
 }
