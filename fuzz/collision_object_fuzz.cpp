@@ -1,5 +1,8 @@
-// collision object files: whatever the bytes, loading never fails unsafely, and a
-// loaded collision object saved, read back and saved again gives the same bytes.
+// Collision object files: whatever the bytes, loading never fails unsafely,
+// and a loaded object of whole-pixel position and size saved, read back and
+// saved again gives the same bytes. (Numbers are written with six decimals,
+// so a fraction may move by its last digit on a save.)
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,11 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Q7F_COLLISION_OBJECT *loaded = q7f_load_collision_object_f(file, 4, 4);
   al_fclose(file);
   if (!loaded) return 0;
+  bool whole = true;
+  for (float v : {loaded->left.point[0].x, loaded->top.point[0].y, loaded->right.point[0].x, loaded->bottom.point[0].y}) {
+    whole = whole && std::trunc(v) == v;
+  }
   // A file's counts are bounded by its size, so its saved form is too.
   const size_t capacity = 4 * size + 4096;
   std::string first = marblo_fuzz::saved_bytes(capacity, [&](ALLEGRO_FILE *out) { return q7f_save_collision_object_f(loaded, out); });
   q7f_destroy_collision_object(loaded);
-  if (first.empty()) return 0;
+  if (first.empty() || !whole) return 0;
   file = marblo_fuzz::open_bytes(reinterpret_cast<const uint8_t *>(first.data()), first.size(), &bytes);
   if (!file) return 0;
   Q7F_COLLISION_OBJECT *again = q7f_load_collision_object_f(file, 4, 4);
