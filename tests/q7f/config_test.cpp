@@ -1,10 +1,12 @@
-// Reading configuration values: one rule for booleans and numbers, and the
-// caller's default for missing keys and junk.
+// Reading configuration values: one rule for booleans and numbers, the
+// caller's default for missing keys and junk, and the size bound on sidecars.
 #include "q7f/config.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "support/framework.h"
 
 namespace {
 
@@ -57,6 +59,38 @@ TEST(ConfigValues, BooleansAreTrueOrFalseInAnyCase) {
   EXPECT_FLOAT_EQ(q7f_get_config_float(config, "S", "missing", 0.15f), 0.15f);
   EXPECT_EQ(q7f_get_config_int(nullptr, "S", "n", 3), 3);
   al_destroy_config(config);
+}
+
+TEST(SidecarFiles, EmptyFilesHaveNoKeysAndOversizedOnesAreRefused) {
+  ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr));
+  q7f_test::TempDir folder;
+  struct Case {
+    const char *what;
+    std::string text;
+    bool loads;
+    const char *key;  // a key the loaded file holds, or null
+  };
+  // One key whose value fills the file up to the size given.
+  auto sized = [](size_t size) { return "k = " + std::string(size - 4, 'v'); };
+  const Case cases[] = {
+      {"empty", "", true, nullptr},
+      {"one key", "filename = a.png\n", true, "filename"},
+      {"at the limit", sized(Q7F_MAX_SIDECAR_SIZE), true, "k"},
+      {"one byte past the limit", sized(Q7F_MAX_SIDECAR_SIZE + 1), false, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = folder.file("sidecar.ini");
+    ASSERT_TRUE(q7f_test::write_file(path, c.text));
+    ALLEGRO_CONFIG *config = q7f_load_sidecar_config(path.c_str());
+    EXPECT_EQ(config != nullptr, c.loads);
+    if (config && c.key) {
+      EXPECT_NE(al_get_config_value(config, nullptr, c.key), nullptr);
+    }
+    if (config) al_destroy_config(config);
+  }
+  EXPECT_EQ(q7f_load_sidecar_config(folder.file("missing.ini").c_str()), nullptr);
+  EXPECT_EQ(q7f_load_sidecar_config(nullptr), nullptr);
 }
 
 }  // namespace
