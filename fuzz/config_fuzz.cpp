@@ -1,6 +1,6 @@
-// Configuration files as the framework reads them: every value of every
-// section through the framework's number and boolean rules, and the file
-// saved and read back. Values are not compared after the round trip: a key
+// Configuration files as the framework reads them (q7f_load_config_f):
+// every value of every section looked up by its own name and read through
+// the framework's number and boolean rules, and the file saved and read back. Values are not compared after the round trip: a key
 // or value holding a line break or "=" cannot survive Allegro's own format.
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string bytes;
   ALLEGRO_FILE *file = marblo_fuzz::open_bytes(data, size, &bytes);
   if (!file) return 0;
-  ALLEGRO_CONFIG *config = al_load_config_file_f(file);
+  ALLEGRO_CONFIG *config = q7f_load_config_f(file, -1);
   al_fclose(file);
   if (!config) return 0;
   read_everything(config);
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   al_destroy_config(config);
   if (saved.empty()) return 0;
   file = marblo_fuzz::open_bytes(reinterpret_cast<const uint8_t *>(saved.data()), saved.size(), &bytes);
-  ALLEGRO_CONFIG *again = file ? al_load_config_file_f(file) : nullptr;
+  ALLEGRO_CONFIG *again = file ? q7f_load_config_f(file, -1) : nullptr;
   if (file) al_fclose(file);
   if (again) {
     read_everything(again);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "q7f/config.h"
 #include "q7f/controller.h"
 
 namespace {
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string bytes;
   ALLEGRO_FILE *file = marblo_fuzz::open_bytes(data, size, &bytes);
   if (!file) return 0;
-  ALLEGRO_CONFIG *config = al_load_config_file_f(file);
+  ALLEGRO_CONFIG *config = q7f_load_config_f(file, -1);
   al_fclose(file);
   if (!config) return 0;
   ALLEGRO_CONFIG_SECTION *iterator = nullptr;

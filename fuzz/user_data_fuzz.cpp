@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "q7f/config.h"
 #include "q7f/q7f.h"
 #include "src/main.h"
 #include "src/settings.h"
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string bytes;
   ALLEGRO_FILE *file = marblo_fuzz::open_bytes(data, size, &bytes);
   if (!file) return 0;
-  ALLEGRO_CONFIG *config = al_load_config_file_f(file);
+  ALLEGRO_CONFIG *config = q7f_load_config_f(file, -1);
   al_fclose(file);
   if (!config) return 0;
   ALLEGRO_CONFIG *user_data = q7f_user_data, *settings = q7f_config;

@@ -102,7 +102,7 @@ char *duplicate_text(const char *text) {
 ALLEGRO_CONFIG *load_config_file(const char *filename) {
   const ALLEGRO_FILE_INTERFACE *saved = al_get_new_file_interface();
   al_set_standard_file_interface();
-  ALLEGRO_CONFIG *config = al_load_config_file(filename);
+  ALLEGRO_CONFIG *config = q7f_load_config_file(filename);
   al_set_new_file_interface(saved);
   return config ? config : al_create_config();
 }

@@ -93,4 +93,39 @@ TEST(SidecarFiles, EmptyFilesHaveNoKeysAndOversizedOnesAreRefused) {
   EXPECT_EQ(q7f_load_sidecar_config(nullptr), nullptr);
 }
 
+TEST(ConfigFiles, NamesWithBrokenUtf8AreRepairedSoThatReadingEnds) {
+  ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr));
+  q7f_test::TempDir folder;
+  const std::string path = folder.file("settings.ini");
+  // A name twice, with a sequence past U+10FFFF: Allegro's own reader never
+  // finished comparing the two. Valid text around it stays as it was.
+  ASSERT_TRUE(q7f_test::write_file(path, "[S\xf4\x9a]\nk\xf4\x9a\x8b\x8f=1\nk\xf4\x9a\x8b\x8f=2\n"
+                                         "[S\xf4\x9a]\nname=J\xc3\xbcrgen \xe2\x82\xac\n"));
+  ALLEGRO_CONFIG *config = q7f_load_config_file(path.c_str());
+  ASSERT_NE(config, nullptr);
+  EXPECT_STREQ(al_get_config_value(config, "S??", "k????"), "2");
+  EXPECT_STREQ(al_get_config_value(config, "S??", "name"), "J\xc3\xbcrgen \xe2\x82\xac");
+  al_destroy_config(config);
+  EXPECT_EQ(q7f_load_config_file(folder.file("missing.ini").c_str()), nullptr);
+
+  struct Case {
+    const char *what, *text, *repaired;
+  };
+  const Case cases[] = {
+      {"valid two, three and four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x99\x82", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x99\x82"},
+      {"a lone continuation byte", "a\x80" "b", "a?b"},
+      {"a sequence cut short", "\xe2\x82", "??"},
+      {"an overlong form", "\xc0\xaf", "??"},
+      {"a surrogate", "\xed\xa0\x80", "???"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", "????"},
+      {"a byte no sequence starts with", "\xff\xfe", "??"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = c.text;
+    q7f_repair_utf8(&text);
+    EXPECT_EQ(text, c.repaired);
+  }
+}
+
 }  // namespace
