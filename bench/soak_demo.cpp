@@ -1,7 +1,9 @@
 // Writes a long demo for the soak: from the title it opens the main page and
 // "Play", then again and again clicks where a waiting life starts and sweeps
-// the pointer over the field row by row, reopening "Play" now and then in
-// case a game ended. Positions are in the default view's units.
+// the pointer over the field row by row; now and then it answers "Yes" to
+// "Play Again?" and reopens "Play", in case a game ended. Those clicks land
+// on the field when a game is running. Positions are in the default view's
+// units.
 //   soak_demo FILE MINUTES
 #include <allegro5/allegro.h>
 
@@ -19,7 +21,8 @@ constexpr int TICKS_PER_SECOND = 60;
 constexpr float START_X = 270, START_Y = 186;
 constexpr float TITLE_X = 270, TITLE_Y = 300;
 constexpr float PLAY_X = 270, PLAY_Y = 348;
-constexpr int SWEEPS_BETWEEN_PLAY = 8;
+constexpr float AGAIN_X = 270, AGAIN_Y = 218;
+constexpr int SWEEPS_BETWEEN_PLAY = 4;
 
 struct Writer {
   ALLEGRO_FILE *file;
@@ -71,6 +74,7 @@ int main(int argc, char **argv) {
   demo.wait(TICKS_PER_SECOND);
   for (int round = 0; !demo.full(); round++) {
     if (round % SWEEPS_BETWEEN_PLAY == 0) {
+      demo.click(AGAIN_X, AGAIN_Y);
       demo.click(TITLE_X, TITLE_Y);
       demo.click(PLAY_X, PLAY_Y);
     }
