@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set up what is missing, build Marblo twice (plain and with AddressSanitizer
 # and UndefinedBehaviorSanitizer) and run the whole suite under a private
-# virtual X display, with a fresh HOME so that no user's settings are touched.
+# virtual X display, with a fresh HOME so that no user's settings are touched;
+# without arguments, then a short run of every fuzzing harness.
 #   ./test.sh [ctest arguments...]     e.g. ./test.sh -R view
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -44,3 +45,10 @@ echo "== sanitizer build =="
 ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" "$@"
 echo "== plain build =="
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs" "$@"
+
+# The whole suite also gives every fuzzing harness a few seconds: a smoke run
+# that shows each still builds, starts and survives its corpus.
+if [ $# -eq 0 ]; then
+  echo "== fuzzing harnesses, 3 s each =="
+  MARBLO_FUZZ_SEED=1 "$root/scripts/fuzz.sh" 3
+fi

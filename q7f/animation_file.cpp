@@ -17,6 +17,7 @@
 #include <string>
 
 #include "q7f/animation.h"
+#include "q7f/config.h"
 #include "q7f/file.h"
 #include "q7f/internal/animation.h"
 
@@ -203,7 +204,7 @@ const char *sidecar_value(ALLEGRO_CONFIG *config, const std::string &section, co
 // The file a sidecar names, beside it, and any target size it gives.
 bool read_sidecar(const std::string &file, const std::string &section, Q7F_ANIMATION *animation,
                   std::string *path) {
-  ConfigPtr config(al_load_config_file(file.c_str()));
+  ConfigPtr config(q7f_load_sidecar_config(file.c_str()));
   if (!config) return false;
   const char *filename = sidecar_value(config.get(), section, "filename");
   if (!filename) return false;

@@ -178,7 +178,7 @@ const char *sidecar_value(ALLEGRO_CONFIG *config, const std::string &section, co
 
 // Reads a sidecar: the image beside it, and any target size it gives.
 bool read_sidecar(const std::string &file, const std::string &section, Q7F_BITMAP *bp, std::string *image) {
-  ConfigPtr config(al_load_config_file(file.c_str()));
+  ConfigPtr config(q7f_load_sidecar_config(file.c_str()));
   if (!config) return false;
   const char *filename = sidecar_value(config.get(), section, "filename");
   if (!filename) return false;

@@ -27,7 +27,7 @@ void add_point(Q7F_COLLISION_POINT_LIST &list, float x, float y) {
 // Entry 0 is the middle; then points every spacing from the start while
 // below the end, then the last pixel. One slot is kept for the last pixel.
 void build_side(Q7F_COLLISION_POINT_LIST &list, float start, float length, float middle_at, float across,
-                int spacing, bool horizontal) {
+                float last, int spacing, bool horizontal) {
   auto place = [&](float along) { horizontal ? add_point(list, along, across) : add_point(list, across, along); };
   list.points = 0;
   place(middle_at);
@@ -35,7 +35,27 @@ void build_side(Q7F_COLLISION_POINT_LIST &list, float start, float length, float
        along += static_cast<float>(spacing)) {
     place(along);
   }
-  place(start + length - 1);
+  place(last);
+}
+
+// The last pixel's position, added in double and rounded once: a file holds
+// the last pixel's offset, and adding 1 to it and taking 1 away again in
+// float would move a large or fractional size by a step on every load.
+float last_pixel(float start, double offset) { return static_cast<float>(static_cast<double>(start) + offset); }
+
+// Builds the sides of a w x h object whose last pixel lies last_x and
+// last_y past its first.
+bool build_object(Q7F_COLLISION_OBJECT *object, float x, float y, float w, float h, double last_x, double last_y,
+                  int spacing_x, int spacing_y, int flags) {
+  if (!object || spacing_x < 1 || spacing_y < 1) return false;
+  const float right = last_pixel(x, last_x), bottom = last_pixel(y, last_y);
+  build_side(object->top, x, w, x + w / 2, y, right, spacing_x, true);
+  build_side(object->bottom, x, w, x + w / 2, bottom, right, spacing_x, true);
+  build_side(object->left, y, h, y + h / 2, x, bottom, spacing_y, false);
+  build_side(object->right, y, h, y + h / 2, right, bottom, spacing_y, false);
+  object->x = object->y = 0;
+  object->flags = flags;
+  return true;
 }
 
 }  // namespace
@@ -53,14 +73,8 @@ Q7F_COLLISION_OBJECT *q7f_create_collision_object(float x, float y, float w, flo
 
 bool q7f_recreate_collision_object(Q7F_COLLISION_OBJECT *object, float x, float y, float w, float h,
                                    int spacing_x, int spacing_y, int flags) {
-  if (!object || spacing_x < 1 || spacing_y < 1) return false;
-  build_side(object->top, x, w, x + w / 2, y, spacing_x, true);
-  build_side(object->bottom, x, w, x + w / 2, y + h - 1, spacing_x, true);
-  build_side(object->left, y, h, y + h / 2, x, spacing_y, false);
-  build_side(object->right, y, h, y + h / 2, x + w - 1, spacing_y, false);
-  object->x = object->y = 0;
-  object->flags = flags;
-  return true;
+  return build_object(object, x, y, w, h, static_cast<double>(w) - 1, static_cast<double>(h) - 1, spacing_x,
+                      spacing_y, flags);
 }
 
 void q7f_destroy_collision_object(Q7F_COLLISION_OBJECT *object) { delete object; }
@@ -77,7 +91,9 @@ Q7F_COLLISION_OBJECT *q7f_load_collision_object_f(ALLEGRO_FILE *file, int spacin
   int flags = in.i32();
   if (!in.ok()) return nullptr;
   // The file holds the last pixel's offset, one less than the size.
-  return q7f_create_collision_object(x, y, w + 1, h + 1, spacing_x, spacing_y, flags);
+  auto object = std::unique_ptr<Q7F_COLLISION_OBJECT>(new (std::nothrow) Q7F_COLLISION_OBJECT{});
+  if (!object || !build_object(object.get(), x, y, w + 1, h + 1, w, h, spacing_x, spacing_y, flags)) return nullptr;
+  return object.release();
 }
 
 Q7F_COLLISION_OBJECT *q7f_load_collision_object(const char *path, int spacing_x, int spacing_y) {
@@ -97,8 +113,9 @@ bool q7f_save_collision_object_f(const Q7F_COLLISION_OBJECT *object, ALLEGRO_FIL
   out.header(OBJECT_MAGIC, OBJECT_VERSION);
   out.text_float(object->left.point[0].x);
   out.text_float(object->top.point[0].y);
-  out.text_float(object->right.point[0].x - object->left.point[0].x);
-  out.text_float(object->bottom.point[0].y - object->top.point[0].y);
+  // Subtracted in double, which is exact, and rounded once.
+  out.text_float(static_cast<float>(static_cast<double>(object->right.point[0].x) - object->left.point[0].x));
+  out.text_float(static_cast<float>(static_cast<double>(object->bottom.point[0].y) - object->top.point[0].y));
   out.i32(object->flags);
   return out.finish();
 }

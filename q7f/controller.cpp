@@ -307,7 +307,9 @@ const char *q7f_get_controller_binding_name(Q7F_CONTROLLER *controller, int inde
   if (valid_index(controller, index)) {
     const Q7F_CONTROLLER_BINDING &b = controller->binding[index];
     if (b.type == Q7F_CONTROLLER_KEY) {
-      std::snprintf(out, Q7F_CONTROLLER_NAME_SIZE, "%s", key_exists(b.button) ? al_keycode_to_name(b.button) : "N/A");
+      // Allegro has key names only while the keyboard is installed.
+      const char *name = !key_exists(b.button) ? "N/A" : al_is_keyboard_installed() ? al_keycode_to_name(b.button) : "";
+      std::snprintf(out, Q7F_CONTROLLER_NAME_SIZE, "%s", name);
     } else if (b.type == Q7F_CONTROLLER_JOYSTICK_BUTTON) {
       std::snprintf(out, Q7F_CONTROLLER_NAME_SIZE, "%s",
                     button_exists(b) ? or_unknown_marks(joysticks->button_name(b.joystick, b.button)) : "N/A");

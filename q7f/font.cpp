@@ -244,7 +244,7 @@ void font_engine_draw_textf_allegro(void *data, ALLEGRO_COLOR color, float x, fl
 void *font_engine_load_font_f_q7f(const char *path, ALLEGRO_FILE *, int size, int) {
   if (!path) return nullptr;
   const std::string file = definition_file(path);
-  Definition definition{al_load_config_file(file.c_str()), definition_section(path)};
+  Definition definition{q7f_load_sidecar_config(file.c_str()), definition_section(path)};
   if (!definition.config) return nullptr;
   Q7F_GENERATED_FONT *data = generate_from_definition(definition, file, size);
   al_destroy_config(definition.config);

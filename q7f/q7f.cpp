@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -101,7 +102,7 @@ char *duplicate_text(const char *text) {
 ALLEGRO_CONFIG *load_config_file(const char *filename) {
   const ALLEGRO_FILE_INTERFACE *saved = al_get_new_file_interface();
   al_set_standard_file_interface();
-  ALLEGRO_CONFIG *config = al_load_config_file(filename);
+  ALLEGRO_CONFIG *config = q7f_load_config_file(filename);
   al_set_new_file_interface(saved);
   return config ? config : al_create_config();
 }
@@ -129,6 +130,24 @@ bool save_config_file(const char *filename, const ALLEGRO_CONFIG *config) {
   if (written && std::rename(temp.c_str(), filename) == 0) return true;
   std::remove(temp.c_str());
   return false;
+}
+
+// A save killed between making its temporary file and the rename leaves
+// that file behind ("settings.ini.XXXXXX"); start-up removes them.
+void remove_unfinished_saves(const char *filename) {
+  namespace fs = std::filesystem;
+  const fs::path target(filename);
+  const std::string prefix = target.filename().string() + ".";
+  const size_t temp_length = prefix.size() + 6;
+  std::error_code error;
+  for (fs::directory_iterator entry(target.parent_path(), error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.size() == temp_length && name.compare(0, prefix.size(), prefix) == 0) {
+      std::error_code ignored;
+      fs::remove(entry->path(), ignored);
+    }
+  }
 }
 
 void read_options() {
@@ -250,9 +269,11 @@ bool q7f_initialize(const char *title, int width, int height, double ticks_per_s
   q7f_temp_path = al_get_standard_path(ALLEGRO_TEMP_PATH);
 
   make_filename(q7f_config_filename, sizeof q7f_config_filename, q7f_config_path, "settings.ini");
+  remove_unfinished_saves(q7f_config_filename);
   q7f_config = load_config_file(q7f_config_filename);
   read_options();
   make_filename(q7f_user_data_filename, sizeof q7f_user_data_filename, q7f_data_path, "user_data.ini");
+  remove_unfinished_saves(q7f_user_data_filename);
   q7f_user_data = load_config_file(q7f_user_data_filename);
 
   if (!al_init_image_addon()) return fail("Failed to initialize image add-on!");

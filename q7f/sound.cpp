@@ -55,7 +55,7 @@ ALLEGRO_CONFIG *load_sidecar(const char *fn) {
   ALLEGRO_PATH *path = al_create_path(fn);
   if (!path) return nullptr;
   ALLEGRO_CONFIG *config = nullptr;
-  if (al_set_path_extension(path, ".ini")) config = al_load_config_file(al_path_cstr(path, '/'));
+  if (al_set_path_extension(path, ".ini")) config = q7f_load_sidecar_config(al_path_cstr(path, '/'));
   al_destroy_path(path);
   return config;
 }

@@ -163,6 +163,9 @@ Q7F_TILESET *q7f_load_tileset(const char *path) {
 
 bool q7f_save_tileset_f(const Q7F_TILESET *tileset, ALLEGRO_FILE *file) {
   if (!tileset || tileset->tiles < 0 || tileset->tiles > Q7F_MAX_TILES) return false;
+  // A file of another version loads as a tileset of tile size 0, which no
+  // loader takes back: saving it would write a file that cannot be opened.
+  if (!valid_tile_size(tileset->width, tileset->height)) return false;
   q7f_format::Writer out(file);
   out.header(TILESET_MAGIC, TILESET_VERSION);
   out.i16(tileset->tiles);

@@ -5,6 +5,7 @@
 #include <allegro5/allegro.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "q7f/collision.h"
@@ -132,6 +133,33 @@ TEST_F(CollisionObject, SavedObjectsKeepTheirLastPixelAndLoadBackByteForByte) {
   EXPECT_FALSE(q7f_save_collision_object_f(o.get(), full));
   al_fclose(full);
   EXPECT_EQ(q7f_load_collision_object("/nonexistent/object", 8, 8), nullptr);
+}
+
+TEST_F(CollisionObject, ObjectsKeepTheirSizeThroughRepeatedSaves) {
+  using q7f_test::text_float;
+  struct Case {
+    const char *x, *w;
+  };
+  // Far positions, sizes past float's whole-number range, and fractions for
+  // which adding 1 to the size and taking it away again in float rounded
+  // twice and moved the size by a step on every save.
+  const Case cases[] = {{"100000000.000000", "5.000000"},  {"1328.000000", "420750368.000000"},
+                        {"-0.133264", "15.750860"},        {"0.614911", "15.772352"},
+                        {"0.090586", "3.918553"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.x) + " + " + c.w);
+    Bytes file_bytes = q7f_test::header("Q7F_COBJECT") + text_float(c.x) + text_float("7.000000") + text_float(c.w) +
+                       text_float(c.w) + q7f_test::le32(0);
+    Bytes first, second;
+    for (Bytes *saved : {&first, &second}) {
+      ALLEGRO_FILE *file = q7f_test::open_bytes(saved == &first ? file_bytes : first);
+      ObjectPtr o(q7f_load_collision_object_f(file, 8, 8));
+      al_fclose(file);
+      ASSERT_NE(o, nullptr);
+      *saved = q7f_test::saved_bytes([&](ALLEGRO_FILE *f) { return q7f_save_collision_object_f(o.get(), f); });
+    }
+    EXPECT_EQ(second, first);
+  }
 }
 
 TEST_F(CollisionObject, HostileFilesAreRefused) {

@@ -407,4 +407,18 @@ TEST_F(ControllersWithoutInput, BindingReturnsAtOnceWithNothingToListenTo) {
   q7f_destroy_controller(controller);
 }
 
+TEST_F(ControllersWithoutInput, KeyBindingsFromTheFileAreNamedWithoutAKeyboard) {
+  ALLEGRO_CONFIG *config = al_create_config();
+  for (const char *key : {"Type", "SubType", "Joystick", "Stick", "Axis", "Flags"}) {
+    al_set_config_value(config, "Controller", (std::string("Binding 0 ") + key).c_str(), "0");
+  }
+  al_set_config_value(config, "Controller", "Binding 0 Button", "84");
+  Q7F_CONTROLLER *controller = q7f_create_controller(1);
+  ASSERT_TRUE(q7f_read_controller_config(config, "Controller", controller));
+  EXPECT_STREQ(q7f_get_controller_name(controller, 0), "Keyboard");
+  EXPECT_STREQ(q7f_get_controller_binding_name(controller, 0), "Unknown");
+  q7f_destroy_controller(controller);
+  al_destroy_config(config);
+}
+
 }  // namespace

@@ -141,6 +141,8 @@ TEST_F(Tilesets, HostileFilesAreRefused) {
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->tiles, 0);
   EXPECT_EQ(empty->width, 0);
+  // Its tile size is one no file may hold, so it is not saved as one.
+  EXPECT_TRUE(q7f_test::saved_bytes([&](ALLEGRO_FILE *f) { return q7f_save_tileset_f(empty.get(), f); }).empty());
 }
 
 TEST_F(Tilesets, DamagedCopiesOfAGoodFileNeverFault) {

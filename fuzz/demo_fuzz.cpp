@@ -1,0 +1,26 @@
+// Demo files: the seed and every tick up to whatever ends the demo.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "src/demo_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  marblo_fuzz::start();
+  std::string bytes;
+  ALLEGRO_FILE *file = marblo_fuzz::open_bytes(data, size, &bytes);
+  if (!file) return 0;
+  uint32_t seed = 0;
+  if (mrb_read_demo_seed(file, &seed)) {
+    MRB_DEMO_TICK tick{};
+    size_t ticks = 0;
+    while (mrb_read_demo_tick(file, &tick)) {
+      // Each tick takes its whole record; more ticks than the file has
+      // room for would mean a read that did not move on.
+      if (++ticks > size / MRB_DEMO_TICK_SIZE) __builtin_trap();
+    }
+  }
+  al_fclose(file);
+  return 0;
+}

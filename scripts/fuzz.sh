@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses of fuzz/ with clang in build-fuzz/ and runs
+# each for the given number of seconds, one after another, starting from a
+# scratch copy of its seed corpus (the repository is never written to).
+#   scripts/fuzz.sh [seconds per harness, default 60] [harness names...]
+#   MARBLO_FUZZ_SEED=N  fixes libFuzzer's random seed, for a repeatable run
+# Prints one line per harness: inputs executed, inputs per second and the
+# coverage of libFuzzer's last report. Inputs that crash, leak, run out of
+# memory or time out are kept in build-fuzz/findings/; the exit status is 1
+# when there was any.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+seconds=${1:-60}
+shift || true
+case "$seconds" in ''|*[!0-9]*) echo "usage: scripts/fuzz.sh [seconds] [harness...]" >&2; exit 2 ;; esac
+
+# The other builds keep their compiler; this one is clang's, with libFuzzer.
+CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2} \
+  "$root/scripts/setup.sh" build-fuzz -DMARBLO_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+
+bin="$root/build-fuzz/fuzz"
+findings="$root/build-fuzz/findings"
+if [ $# -gt 0 ]; then
+  names=("$@")
+else
+  names=()
+  for program in "$bin"/*_fuzz; do names+=("$(basename "${program%_fuzz}")"); done
+fi
+
+work=$(mktemp -d /tmp/marblo-fuzz.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
+seed_argument=()
+[ -n "${MARBLO_FUZZ_SEED:-}" ] && seed_argument=(-seed="$MARBLO_FUZZ_SEED")
+
+failed=0
+printf '%-18s %12s %10s %8s %8s  %s\n' harness inputs inputs/s cov ft result
+for name in "${names[@]}"; do
+  program="$bin/${name}_fuzz"
+  [ -x "$program" ] || { echo "no harness $name" >&2; failed=1; continue; }
+  corpus="$work/corpus/$name"
+  mkdir -p "$corpus" "$work/tmp/$name"
+  [ -d "$root/fuzz/corpus/$name" ] && cp -R "$root/fuzz/corpus/$name/." "$corpus/"
+  log="$work/$name.log"
+  result=ok
+  # The harness keeps its scratch files under TMPDIR; its standard output
+  # holds only what the readers print about bad files.
+  if ! (cd "$work" && TMPDIR="$work/tmp/$name" "$program" -max_total_time="$seconds" "${seed_argument[@]}" \
+        -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$name-" "$corpus" \
+        >/dev/null 2>"$log"); then
+    result=FAILED
+    failed=1
+    mkdir -p "$findings"
+    for artifact in "$work/$name-"*; do
+      [ -e "$artifact" ] && cp "$artifact" "$findings/" && result="FAILED: build-fuzz/findings/$(basename "$artifact")"
+    done
+    cp "$log" "$findings/$name.log"
+  fi
+  inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  coverage=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -n 1 || true)
+  cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$coverage")
+  ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$coverage")
+  printf '%-18s %12s %10s %8s %8s  %s\n' "$name" "${inputs:--}" "${rate:--}" "${cov:--}" "${ft:--}" "$result"
+  [ "$result" = ok ] || tail -n 40 "$log" >&2
+done
+exit "$failed"
