@@ -1,0 +1,29 @@
+// What the font files share: the engines' operation tables, formatted
+// drawing, and the reader of font definition files.
+#pragma once
+
+#include <allegro5/allegro.h>
+
+#include <cstdarg>
+#include <string>
+
+#include "q7f/font.h"
+#include "q7f/font_generator.h"
+
+inline constexpr int Q7F_FORMAT_BUFFER_SIZE = 1024;
+
+// The operations of Allegro's own fonts and of the framework's glyph sheets.
+extern const Q7F_FONT_ENGINE _q7f_allegro_font_engine;
+extern const Q7F_FONT_ENGINE _q7f_framework_font_engine;
+
+using Q7fDrawTextProc = void (*)(void *data, ALLEGRO_COLOR color, float x, float y, float z, float scale, int flags,
+                                 const char *text);
+// Formats into a fixed buffer (cut, always terminated) and draws at scale 1.
+void _q7f_draw_formatted(Q7fDrawTextProc draw, void *data, ALLEGRO_COLOR color, float x, float y, float z, int flags,
+                         const char *format, va_list args);
+
+// A definition path's file: the text of the path before the first "#".
+std::string _q7f_font_definition_file(const char *path);
+// The glyph sheet a definition path ("file.ini", "file.ini#section") asks
+// for at this size; null when the file or its source font cannot be read.
+Q7F_GENERATED_FONT *_q7f_load_font_definition(const char *path, int size);
