@@ -30,18 +30,23 @@ std::string run_script() {
   return std::string(source ? source : "..") + "/run.sh";
 }
 
-// The player's own row on a board blinks between yellow and white: the
-// yellow pixels come and go over a second and a half.
-bool own_row_blinks(unsigned long window) {
+// The player's own row on a board blinks between yellow and white, five
+// times a second: the count of yellow pixels changes from picture to
+// picture. The board may take a moment to come, so this looks for a while.
+testing::AssertionResult own_row_blinks(unsigned long window) {
   int fewest = -1, most = 0;
-  for (int i = 0; i < 10; i++) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
     int yellow = count_in_virtual_box(capture_window(window), 0, 0, 540, 440,
                                       [](int r, int g, int b) { return r > 200 && g > 200 && b < 80; });
     fewest = fewest < 0 ? yellow : std::min(fewest, yellow);
     most = std::max(most, yellow);
-    pause_for(150);
+    if (most - fewest > 150) return testing::AssertionSuccess();
+    // An interval that does not divide the blink's period, so that the
+    // pictures never all fall on the same phase.
+    pause_for(37);
   }
-  return most - fewest > 150;
+  return testing::AssertionFailure() << "yellow pixels between " << fewest << " and " << most;
 }
 
 TEST(OnlineProgram, AFinishedGamesScoreReachesTheBoardsAndTheServersPage) {
@@ -70,7 +75,6 @@ TEST(OnlineProgram, AFinishedGamesScoreReachesTheBoardsAndTheServersPage) {
   int points = mrb_leaderboard_unobfuscate_score(static_cast<unsigned>(std::strtoul(score.c_str(), nullptr, 10)));
 
   // The board after the game, with the own row blinking, until a press.
-  pause_for(2000);
   EXPECT_TRUE(own_row_blinks(window)) << "the board after the game";
   // A sent score loses its pending mark.
   EXPECT_EQ(read_file(user_data).find("Score Uploaded=false"), std::string::npos) << read_file(user_data);
@@ -87,7 +91,6 @@ TEST(OnlineProgram, AFinishedGamesScoreReachesTheBoardsAndTheServersPage) {
   click_virtual(window, 270, 300);
   click_virtual(window, 270, 284);
   click_virtual(window, 270, 156);
-  pause_for(2000);
   EXPECT_TRUE(own_row_blinks(window)) << "the Leaderboard item";
   EXPECT_EQ(game.close(), 0);
 }

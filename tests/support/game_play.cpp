@@ -117,12 +117,16 @@ bool play_until_the_end(unsigned long window, const std::string &user_data, std:
   };
   float pointer_x = START_X, pointer_y = START_Y;
   int sweep = 0;
+  auto ended = [&] { return !stored_value(read_file(user_data), "High Score Level").empty(); };
   auto deadline = Clock::now() + limit;
   while (Clock::now() < deadline) {
-    if (!stored_value(read_file(user_data), "High Score Level").empty()) return true;
+    if (ended()) return true;
     WindowImage image = capture_window(window);
     float x = 0, y = 0;
     if (!bar_is_lit(image) || life_waiting(image)) {
+      // A game that has just ended stores its result before it shows the
+      // board, which a click would leave: look again before clicking.
+      if (ended()) return true;
       x = START_X;
       y = START_Y;
       move_to(x, y);
@@ -141,6 +145,5 @@ bool play_until_the_end(unsigned long window, const std::string &user_data, std:
   }
   return false;
 }
-
 
 }  // namespace q7f_test
