@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/framework.h"
+#include "support/game_play.h"
 #include "support/game_program.h"
 #include "support/process.h"
 #include "support/video.h"
@@ -168,6 +169,12 @@ TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFram
       float angle = step * 0.12f, radius = 40 + step * 1.5f;
       pointer.move(270 + std::min(radius, 230.0f) * std::cos(angle), 220 + std::min(radius, 190.0f) * std::sin(angle));
       pause_for(30);
+      // A start click lost while the game was busy is given again, and a
+      // pause (a click that landed while playing) is resumed.
+      if (step % 50 == 49) {
+        WindowImage image = capture_window(window);
+        if (!bar_is_lit(image) || life_waiting(image)) click_virtual(window, START_X, START_Y);
+      }
     }
     EXPECT_FALSE(best_score().empty()) << "the game never ended";
     EXPECT_EQ(game.close(), 0);

@@ -90,12 +90,11 @@ bool own_colour_ball(const WindowImage &image, float hue, float player_x, float 
   return true;
 }
 
-// "Click Here" in the middle of the field: a life waits to be started.
+}  // namespace
+
 bool life_waiting(const WindowImage &image) {
   return count_in_virtual_box(image, 200, 195, 340, 250, [](int r, int g, int) { return r > 200 && g > 200; }) > 200;
 }
-
-}  // namespace
 
 bool bar_is_lit(const WindowImage &image) {
   return count_in_virtual_box(image, 0, 445, 540, 520, [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; }) >

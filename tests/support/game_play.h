@@ -19,6 +19,9 @@ inline constexpr float START_X = 270, START_Y = 186;
 // dimmed under the pause veil.
 bool bar_is_lit(const WindowImage &image);
 
+// "Click Here" in the middle of the field: a life waits to be started.
+bool life_waiting(const WindowImage &image);
+
 // The value of a key of an ini text, empty when it is missing.
 std::string stored_value(const std::string &text, const std::string &key);
 
