@@ -105,6 +105,10 @@ std::unique_ptr<Connection> connect(const std::string &address, bool create_sche
     run(connection->db, SCHEMA_UNLOCK);
     if (!created) return nullptr;
   }
+  // Every statement has one good plan whatever its values (the indexes
+  // match their lookups and orders), so planning it again on each call, as
+  // PostgreSQL would for the boards' LIMIT, only costs time.
+  if (!run(connection->db, "SET plan_cache_mode = force_generic_plan")) return nullptr;
   for (const StatementText &s : STATEMENT_TEXT) {
     Result result(PQprepare(connection->db, s.name, s.sql, s.parameters, nullptr));
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
