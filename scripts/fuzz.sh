@@ -4,6 +4,7 @@
 # scratch copy of its seed corpus (the repository is never written to).
 #   scripts/fuzz.sh [seconds per harness, default 60] [harness names...]
 #   MARBLO_FUZZ_SEED=N  fixes libFuzzer's random seed, for a repeatable run
+#   MARBLO_FUZZ_RUNS=N  also ends a harness after N inputs, if that comes first
 # Prints one line per harness: inputs executed, inputs per second and the
 # coverage of libFuzzer's last report. Inputs that crash, leak, run out of
 # memory or time out are kept in build-fuzz/findings/; the exit status is 1
@@ -34,8 +35,9 @@ trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
-seed_argument=()
-[ -n "${MARBLO_FUZZ_SEED:-}" ] && seed_argument=(-seed="$MARBLO_FUZZ_SEED")
+libfuzzer_arguments=()
+[ -n "${MARBLO_FUZZ_SEED:-}" ] && libfuzzer_arguments=(-seed="$MARBLO_FUZZ_SEED")
+[ -n "${MARBLO_FUZZ_RUNS:-}" ] && libfuzzer_arguments+=(-runs="$MARBLO_FUZZ_RUNS")
 
 failed=0
 printf '%-18s %12s %10s %8s %8s  %s\n' harness inputs inputs/s cov ft result
@@ -49,7 +51,7 @@ for name in "${names[@]}"; do
   result=ok
   # The harness keeps its scratch files under TMPDIR; its standard output
   # holds only what the readers print about bad files.
-  if ! (cd "$work" && TMPDIR="$work/tmp/$name" "$program" -max_total_time="$seconds" "${seed_argument[@]}" \
+  if ! (cd "$work" && TMPDIR="$work/tmp/$name" "$program" -max_total_time="$seconds" "${libfuzzer_arguments[@]}" \
         -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$name-" "$corpus" \
         >/dev/null 2>"$log"); then
     result=FAILED
