@@ -21,6 +21,7 @@
 #include "src/bg_object.h"
 #include "src/game.h"
 #include "src/demo.h"
+#include "src/frame_log.h"
 #include "src/input.h"
 #include "src/credits.h"
 #include "src/intro.h"
@@ -217,6 +218,7 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
 
 void app_logic(void *data) {
   APP_INSTANCE *app = instance(data);
+  mrb_frame_log_tick(al_get_time());
   mrb_demo_logic(app);
   if (mrb_use_fullscreen_key()) mrb_toggle_fullscreen(app);
   if (screenshot_requested()) screenshot_pending = true;
@@ -245,6 +247,7 @@ void app_render(void *data) {
   mrb_demo_render(app);
   mrb_render_cursor(app->bitmap[MRB_IMAGE_CURSOR], CURSOR_OFFSET, CURSOR_OFFSET);
   al_hold_bitmap_drawing(false);
+  mrb_frame_log_frame();
   // The frame is complete and not yet shown: exactly what the player sees.
   if (screenshot_pending) {
     screenshot_pending = false;
@@ -262,6 +265,7 @@ void mrb_event_handler(ALLEGRO_EVENT *event, void *data) {
 
 void app_exit(APP_INSTANCE *app) {
   mrb_demo_close(app);
+  mrb_frame_log_close();
   q7f_destroy_view(app->main_view);
   q7f_destroy_view(app->lower_view);
   app->main_view = app->lower_view = nullptr;

@@ -23,6 +23,7 @@
 #include "src/bg_object.h"
 #include "src/demo_hand.h"
 #include "src/demo_start.h"
+#include "src/frame_log.h"
 #include "src/main.h"
 
 // ---------------------------------------------------------------- constants
@@ -31,6 +32,7 @@ namespace {
 
 constexpr const char *RECORD_SWITCH = "--record_demo";
 constexpr const char *PLAY_SWITCH = "--play_demo";
+constexpr const char *FRAME_LOG_SWITCH = "--frame_log";
 constexpr const char *CAPTURE_SWITCH = "--capture_demo";
 constexpr const char *RESET_STATS_SWITCH = "--reset-steam-stats";
 
@@ -267,6 +269,13 @@ bool close_demo_file(APP_INSTANCE *app) {
   return closed;
 }
 
+// The game runs on without a log it cannot write.
+void open_frame_log(const char *path) {
+  if (mrb_frame_log_open(path)) return;
+  std::printf("Failed to open frame log file; running without it.\n");
+  std::fflush(stdout);
+}
+
 // A recording that cannot be written any more stops, and the game goes on
 // with live input.
 void stop_failed_recording(APP_INSTANCE *app) {
@@ -285,6 +294,11 @@ bool app_process_arguments(APP_INSTANCE *app, int argc, char **argv) {
   const char *file_name = nullptr;
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], RESET_STATS_SWITCH) == 0) app->reset_store_stats = true;
+    if (std::strcmp(argv[i], FRAME_LOG_SWITCH) == 0) {
+      if (i + 1 >= argc) return fail("Missing argument.");
+      open_frame_log(argv[++i]);
+      continue;
+    }
     DemoMode requested = demo_switch(argv[i]);
     if (requested == DemoMode::NONE) continue;
     if (i + 1 >= argc) return fail("Missing argument.");
