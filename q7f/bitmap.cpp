@@ -21,6 +21,7 @@
 #include "q7f/resource.h"
 #include "q7f/view.h"
 #include "q7f/internal/bitmap.h"
+#include "q7f/internal/png.h"
 #include "q7f/internal/raii.h"
 
 // ---------------------------------------------------------------- constants and types
@@ -58,7 +59,7 @@ namespace {
 // Reads one image from a stream: an embedded record or a plain PNG.
 ALLEGRO_BITMAP *load_from_stream(ALLEGRO_FILE *fp, int option, int flags) {
   if (option == 0) return q7f_load_allegro_bitmap_f(fp, flags);
-  return al_load_bitmap_f(fp, ".png");
+  return _q7f_load_png_f(fp);
 }
 
 ALLEGRO_BITMAP *load_at_offset(const char *path, int option, int flags, int offset) {

@@ -3,8 +3,6 @@
 // (nearest or smooth) and squeezing to what the display can hold.
 #include "q7f/bitmap.h"
 
-#include <allegro5/allegro_memfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +18,7 @@
 #include "q7f/debug.h"
 #include "q7f/q7f.h"
 #include "q7f/internal/bitmap.h"
+#include "q7f/internal/png.h"
 #include "q7f/internal/raii.h"
 
 // ---------------------------------------------------------------- internal functions
@@ -105,8 +104,7 @@ ALLEGRO_BITMAP *q7f_load_allegro_bitmap_f(ALLEGRO_FILE *fp, int flags) {
   if (size >= 0 && length > size - al_ftell(fp)) return nullptr;
   std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char *>(std::malloc(static_cast<size_t>(length))), &std::free);
   if (!buffer || al_fread(fp, buffer.get(), static_cast<size_t>(length)) != static_cast<size_t>(length)) return nullptr;
-  ALLEGRO_BITMAP *bitmap = nullptr;
-  if (Q7fFilePtr memory{al_open_memfile(buffer.get(), length, "rb")}) bitmap = al_load_bitmap_f(memory.get(), ".png");
+  ALLEGRO_BITMAP *bitmap = _q7f_load_png_from_memory(buffer.get(), static_cast<size_t>(length));
   if (bitmap && flags && !_q7f_pad_bitmap(&bitmap, flags)) {
     al_destroy_bitmap(bitmap);
     return nullptr;

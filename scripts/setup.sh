@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-dev
   liballegro5-dev liballegro-image5-dev liballegro-ttf5-dev
-  liballegro-audio5-dev liballegro-acodec5-dev liballegro-dialog5-dev
+  liballegro-audio5-dev liballegro-acodec5-dev liballegro-dialog5-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
   xvfb openbox xdotool
   curl ffmpeg
