@@ -22,6 +22,8 @@ namespace {
 constexpr int FIRST_SHEET_SIZE = 256;
 // The largest sheet tried before generation gives up; Allegro's own limit.
 constexpr int MAX_SHEET_SIZE = 16384;
+// The thickest outline drawn, in sheet pixels.
+constexpr float MAX_OUTLINE = 16.0f;
 // Fractions of a pixel below this do not get an outline round of their own.
 constexpr float FRACTION_THRESHOLD = 0.05f;
 // The printable ASCII characters, the only ones a grid bitmap font holds.
@@ -275,6 +277,11 @@ Q7F_GENERATED_FONT *generate_font(const char *path, int size, float size_multipl
     std::free(font);
     return nullptr;
   }
+  // Each pixel of outline costs a round of drawing for every glyph, so a
+  // damaged definition asking for thousands would keep the game loading for
+  // hours; far thicker than any glyph's strokes, this is drawn at the limit.
+  if (!(outline >= 0.0f)) outline = 0.0f;
+  outline = std::min(outline, MAX_OUTLINE / size_multiplier);
   font->outline = outline;
   const float t = outline * size_multiplier;
   const int margin = static_cast<int>((std::ceil(t) + 2.0f) * 2.0f);

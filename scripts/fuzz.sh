@@ -49,10 +49,13 @@ for name in "${names[@]}"; do
   [ -d "$root/fuzz/corpus/$name" ] && cp -R "$root/fuzz/corpus/$name/." "$corpus/"
   log="$work/$name.log"
   result=ok
+  # A font definition renders all 256 glyphs in software on every input.
+  timeout=10
+  [ "$name" = font_definition ] && timeout=60
   # The harness keeps its scratch files under TMPDIR; its standard output
   # holds only what the readers print about bad files.
   if ! (cd "$work" && TMPDIR="$work/tmp/$name" "$program" -max_total_time="$seconds" "${libfuzzer_arguments[@]}" \
-        -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$name-" "$corpus" \
+        -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$name-" "$corpus" \
         >/dev/null 2>"$log"); then
     result=FAILED
     failed=1

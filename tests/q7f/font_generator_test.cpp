@@ -37,12 +37,14 @@ TEST_F(FontGenerator, CellsLeaveRoomForTheOutlineAndDrawTheCharacterInsideIt) {
     float outline, multiplier;
     int rect_w, rect_h;
     int outline_px;  // outline columns left of the character; -1: not checked
+    float kept_outline;
   };
   constexpr Case cases[] = {
-      {0.0f, 1.0f, 11, 19, 0},  // margin 4
-      {1.5f, 2.0f, 17, 25, 3},  // t = 3: three whole rounds, margin 10
-      {1.0f, 1.0f, 13, 21, 1},  // one round, margin 6
-      {0.5f, 1.0f, 13, 21, -1},  // one fractional round, character at 1.5
+      {0.0f, 1.0f, 11, 19, 0, 0.0f},   // margin 4
+      {1.5f, 2.0f, 17, 25, 3, 1.5f},   // t = 3: three whole rounds, margin 10
+      {1.0f, 1.0f, 13, 21, 1, 1.0f},   // one round, margin 6
+      {0.5f, 1.0f, 13, 21, -1, 0.5f},  // one fractional round, character at 1.5
+      {1e9f, 2.0f, 43, 51, 16, 8.0f},  // drawn 16 sheet pixels thick, margin 36
   };
   const std::string path = bitmap_font(8, 16);
   for (const Case &c : cases) {
@@ -54,7 +56,7 @@ TEST_F(FontGenerator, CellsLeaveRoomForTheOutlineAndDrawTheCharacterInsideIt) {
     EXPECT_EQ(a.height, c.rect_h);
     EXPECT_EQ(al_get_bitmap_width(a.bitmap), c.rect_w);
     EXPECT_FLOAT_EQ(font->scale, 1.0f / c.multiplier);
-    EXPECT_FLOAT_EQ(font->outline, c.outline);
+    EXPECT_FLOAT_EQ(font->outline, c.kept_outline);
     if (c.outline_px >= 0) {
       const Pixels p = q7f_test::pixels_of(a.bitmap);
       const int row = c.outline_px + 8;
