@@ -1,6 +1,7 @@
 // Display mode and window: creation with the user's overrides from section
 // "Q7F" of "settings.ini", later changes of size and fullscreen state, and
-// refitting the default view. Depends on the core, views and the loop.
+// refitting the default view. Depends on the core, views and the display
+// resources.
 #include "q7f/display.h"
 
 #include <allegro5/allegro_native_dialog.h>
@@ -13,8 +14,8 @@
 
 #include "q7f/config.h"
 #include "q7f/debug.h"
+#include "q7f/display_resources.h"
 #include "q7f/icon.h"
-#include "q7f/loop.h"
 #include "q7f/q7f.h"
 #include "q7f/view.h"
 

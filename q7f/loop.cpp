@@ -1,23 +1,24 @@
 // The main loop and the framework's event handling: tick acceptance, drawing
 // when logic has run and no event waits, display changes, losing and
 // regaining the drawing surface, the deferred call and the state stack.
-// Depends on the core, display, views, input state, resources and music.
+// Depends on the core, display, views, input state, joysticks, the display
+// resources and music.
 #include "q7f/loop.h"
 
 #include <allegro5/allegro_native_dialog.h>
 
 #include <cstdio>
 
-#include "q7f/atlas.h"
 #include "q7f/display.h"
+#include "q7f/display_resources.h"
 #include "q7f/input.h"
 #include "q7f/keyboard.h"
 #include "q7f/menu.h"
 #include "q7f/mouse.h"
 #include "q7f/music.h"
 #include "q7f/q7f.h"
-#include "q7f/resource.h"
 #include "q7f/touch.h"
+#include "q7f/internal/joystick.h"
 
 // ---------------------------------------------------------------- module state
 
@@ -31,8 +32,6 @@ Q7F_CALL_PROC q7f_queued_call_proc = nullptr;
 void *q7f_queued_call_data = nullptr;
 ALLEGRO_STATE q7f_state_stack[Q7F_STATE_STACK_SIZE];
 int q7f_state_stack_size = 0;
-ALLEGRO_JOYSTICK_STATE q7f_joystick_state[16];
-bool q7f_joystick_state_updated[16];
 
 // ---------------------------------------------------------------- internal functions
 
@@ -57,24 +56,6 @@ void accept_timer_tick(const ALLEGRO_EVENT *event) {
   if (event->any.timestamp - _q7f_last_timer_tick_timestamp < _q7f_timer_tick_minimum_time) return;
   _q7f_logic_ticks++;
   _q7f_last_timer_tick_timestamp = event->any.timestamp;
-}
-
-void handle_joystick_event(const ALLEGRO_EVENT *event) {
-  int i = q7f_get_joystick_number(event->joystick.id);
-  if (i >= 0) {
-    al_get_joystick_state(q7f_joystick[i], &q7f_joystick_state[i]);
-    q7f_joystick_state_updated[i] = true;
-  }
-}
-
-void reconfigure_joysticks() {
-  al_reconfigure_joysticks();
-  for (int i = 0; i < Q7F_MAX_JOYSTICKS; i++) {
-    q7f_joystick_state[i] = {};
-    q7f_joystick[i] = nullptr;
-  }
-  int count = al_get_num_joysticks();
-  for (int i = 0; i < count && i < Q7F_MAX_JOYSTICKS; i++) q7f_joystick[i] = al_get_joystick(i);
 }
 
 void handle_resize() {
@@ -140,16 +121,6 @@ void run_accepted_ticks() {
 
 // ---------------------------------------------------------------- public functions
 
-void _q7f_unload_display_resources() {
-  q7f_unload_atlases();
-  q7f_unload_resources();
-}
-
-void _q7f_reload_display_resources() {
-  q7f_reload_resources();
-  q7f_rebuild_atlases();
-}
-
 void q7f_run() {
   if (q7f_timer) al_start_timer(q7f_timer);
   while (!q7f_quit) {
@@ -188,11 +159,11 @@ void q7f_event_handler(ALLEGRO_EVENT *event) {
     case ALLEGRO_EVENT_JOYSTICK_AXIS:
     case ALLEGRO_EVENT_JOYSTICK_BUTTON_DOWN:
     case ALLEGRO_EVENT_JOYSTICK_BUTTON_UP:
-      handle_joystick_event(event);
+      _q7f_take_joystick_snapshot(event);
       _q7f_input_handle_joystick_event(event);
       break;
     case ALLEGRO_EVENT_JOYSTICK_CONFIGURATION:
-      reconfigure_joysticks();
+      _q7f_reconfigure_joysticks();
       _q7f_input_handle_joystick_event(event);
       break;
     case ALLEGRO_EVENT_TIMER:
@@ -269,12 +240,4 @@ void q7f_store_state(Q7F_VIEW *buffer) {
 
 void q7f_restore_state(Q7F_VIEW *buffer) {
   if (buffer && q7f_current_view) *q7f_current_view = *buffer;
-}
-
-int q7f_get_joystick_number(ALLEGRO_JOYSTICK *joystick) {
-  int count = al_is_joystick_installed() ? al_get_num_joysticks() : 0;
-  for (int i = 0; i < count && i < Q7F_MAX_JOYSTICKS; i++) {
-    if (q7f_joystick[i] == joystick) return i;
-  }
-  return -1;
 }

@@ -5,6 +5,7 @@
 
 #include <allegro5/allegro.h>
 
+#include "q7f/joystick.h"
 #include "q7f/view.h"
 
 inline constexpr int Q7F_STATE_STACK_SIZE = 16;
@@ -22,8 +23,6 @@ extern Q7F_CALL_PROC q7f_queued_call_proc;
 extern void *q7f_queued_call_data;
 extern ALLEGRO_STATE q7f_state_stack[Q7F_STATE_STACK_SIZE];
 extern int q7f_state_stack_size;
-extern ALLEGRO_JOYSTICK_STATE q7f_joystick_state[16];
-extern bool q7f_joystick_state_updated[16];
 
 void q7f_run();
 void q7f_set_event_handler(Q7F_EVENT_PROC proc);
@@ -35,9 +34,4 @@ bool q7f_push_state(int what);
 bool q7f_pop_state();
 void q7f_store_state(Q7F_VIEW *buffer);
 void q7f_restore_state(Q7F_VIEW *buffer);
-int q7f_get_joystick_number(ALLEGRO_JOYSTICK *joystick);
 
-// Empties the atlases and every registered resource, and brings them back:
-// the two halves of surviving the loss of the display.
-void _q7f_unload_display_resources();
-void _q7f_reload_display_resources();

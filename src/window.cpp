@@ -10,6 +10,7 @@
 
 #include "q7f/config.h"
 #include "q7f/display.h"
+#include "q7f/display_resources.h"
 #include "q7f/icon.h"
 #include "q7f/keyboard.h"
 #include "q7f/loop.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "q7f/bitmap.h"
+#include "q7f/display_resources.h"
 #include "q7f/loop.h"
 #include "q7f/resource.h"
 #include "q7f/view.h"
