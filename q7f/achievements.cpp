@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 // ---------------------------------------------------------------- internal functions
 
@@ -37,12 +38,11 @@ void entry_keys(int index, char (&step)[KEY_SIZE], char (&store_step)[KEY_SIZE])
 
 Q7F_ACHIEVEMENTS_LIST *q7f_create_achievements_list(int count) {
   if (count < 0) return nullptr;
-  auto *list = static_cast<Q7F_ACHIEVEMENTS_LIST *>(std::calloc(1, sizeof(Q7F_ACHIEVEMENTS_LIST)));
+  auto *list = new (std::nothrow) Q7F_ACHIEVEMENTS_LIST{};
   if (!list) return nullptr;
-  // calloc(0, ...) may return null; an empty list still needs no entries.
-  list->entry = static_cast<Q7F_ACHIEVEMENT_ENTRY *>(std::calloc(count > 0 ? count : 1, sizeof(Q7F_ACHIEVEMENT_ENTRY)));
+  list->entry = new (std::nothrow) Q7F_ACHIEVEMENT_ENTRY[count]();
   if (!list->entry) {
-    std::free(list);
+    delete list;
     return nullptr;
   }
   list->entries = count;
@@ -52,8 +52,8 @@ Q7F_ACHIEVEMENTS_LIST *q7f_create_achievements_list(int count) {
 void q7f_destroy_achievements_list(Q7F_ACHIEVEMENTS_LIST *list) {
   if (!list) return;
   for (int i = 0; i < list->entries; i++) free_texts(list->entry[i]);
-  std::free(list->entry);
-  std::free(list);
+  delete[] list->entry;
+  delete list;
 }
 
 bool q7f_set_achievement_details(Q7F_ACHIEVEMENTS_LIST *list, int index, const char *id, const char *name,

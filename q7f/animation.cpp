@@ -4,6 +4,7 @@
 #include "q7f/animation.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "q7f/internal/animation.h"
 #include "q7f/q7f.h"
@@ -87,24 +88,24 @@ void _q7f_uninitialize_animations() {
 }
 
 Q7F_ANIMATION_DATA *_q7f_create_animation_data() {
-  return static_cast<Q7F_ANIMATION_DATA *>(std::calloc(1, sizeof(Q7F_ANIMATION_DATA)));
+  return new (std::nothrow) Q7F_ANIMATION_DATA{};
 }
 
 void _q7f_destroy_animation_data(Q7F_ANIMATION_DATA *data) {
   if (!data) return;
-  for (int i = 0; i < data->frames; i++) std::free(data->frame[i]);
+  for (int i = 0; i < data->frames; i++) delete data->frame[i];
   if (!(data->flags & Q7F_ANIMATION_FLAG_SHARED)) {
     for (int i = 0; i < data->bitmaps; i++) q7f_destroy_bitmap(data->bitmap[i]);
   }
-  std::free(data);
+  delete data;
 }
 
 Q7F_ANIMATION *q7f_create_animation() {
-  auto *animation = static_cast<Q7F_ANIMATION *>(std::calloc(1, sizeof(Q7F_ANIMATION)));
+  auto *animation = new (std::nothrow) Q7F_ANIMATION{};
   if (!animation) return nullptr;
   animation->data = _q7f_create_animation_data();
   if (!animation->data) {
-    std::free(animation);
+    delete animation;
     return nullptr;
   }
   return animation;
@@ -136,7 +137,7 @@ bool q7f_animation_add_frame(Q7F_ANIMATION *animation, int bitmap, float x, floa
   Q7F_ANIMATION_DATA *data = animation->data;
   if (bitmap < 0 || bitmap >= data->bitmaps || data->frames >= Q7F_ANIMATION_MAX_FRAMES) return false;
   if (ticks > 0 && cycle_ticks(data) + ticks > Q7F_ANIMATION_MAX_TICKS) return false;
-  auto *frame = static_cast<Q7F_ANIMATION_FRAME *>(std::calloc(1, sizeof(Q7F_ANIMATION_FRAME)));
+  auto *frame = new (std::nothrow) Q7F_ANIMATION_FRAME{};
   if (!frame) return false;
   const Q7F_BITMAP *bp = data->bitmap[bitmap];
   *frame = {bitmap, x, y, z, width < 0 ? bp->target_width : width, height < 0 ? bp->target_height : height,
@@ -150,7 +151,7 @@ bool q7f_animation_delete_frame(Q7F_ANIMATION *animation, int index) {
   if (!holds_data(animation)) return false;
   Q7F_ANIMATION_DATA *data = animation->data;
   if (index < 0 || index >= data->frames) return false;
-  std::free(data->frame[index]);
+  delete data->frame[index];
   for (int i = index; i + 1 < data->frames; i++) data->frame[i] = data->frame[i + 1];
   data->frame[--data->frames] = nullptr;
   q7f_animation_build_frame_list(animation);

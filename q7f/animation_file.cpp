@@ -91,7 +91,7 @@ bool read_frame(ALLEGRO_FILE *fp, Q7F_ANIMATION_DATA *data, long *ticks) {
   if (!stream_ok(fp)) return false;
   if (f.ticks > 0) *ticks += f.ticks;
   if (*ticks > Q7F_ANIMATION_MAX_TICKS) return false;
-  auto *frame = static_cast<Q7F_ANIMATION_FRAME *>(std::malloc(sizeof f));
+  auto *frame = new (std::nothrow) Q7F_ANIMATION_FRAME{};
   if (!frame) return false;
   *frame = f;
   data->frame[data->frames++] = frame;
@@ -154,7 +154,7 @@ bool save_beside(const Q7F_ANIMATION_DATA *data, const char *path) {
 Q7F_ANIMATION_DATA *one_frame_of(Q7F_BITMAP *bp) {
   DataPtr data(_q7f_create_animation_data());
   if (!data) return nullptr;
-  auto *frame = static_cast<Q7F_ANIMATION_FRAME *>(std::malloc(sizeof(Q7F_ANIMATION_FRAME)));
+  auto *frame = new (std::nothrow) Q7F_ANIMATION_FRAME{};
   if (!frame) return nullptr;
   *frame = {0, 0, 0, 0, bp->target_width, bp->target_height, 0, 1, 0};
   data->bitmap[data->bitmaps++] = bp;
@@ -278,7 +278,7 @@ bool _q7f_write_animation_data(const Q7F_ANIMATION_DATA *data, ALLEGRO_FILE *fp)
 
 Q7F_ANIMATION *q7f_load_animation(const char *fn, int flags, bool threaded) {
   if (!fn) return nullptr;
-  auto *animation = static_cast<Q7F_ANIMATION *>(std::calloc(1, sizeof(Q7F_ANIMATION)));
+  auto *animation = new (std::nothrow) Q7F_ANIMATION{};
   if (!animation) return nullptr;
   animation->loader = q7f_create_object_loader();
   std::string name = fn;
@@ -312,7 +312,7 @@ Q7F_ANIMATION *q7f_load_animation(const char *fn, int flags, bool threaded) {
 Q7F_ANIMATION *q7f_load_animation_f(ALLEGRO_FILE *fp, const char *fn, int flags) {
   Q7F_ANIMATION_DATA *data = _q7f_read_animation_data(fp, fn, flags);
   if (!data) return nullptr;
-  auto *animation = static_cast<Q7F_ANIMATION *>(std::calloc(1, sizeof(Q7F_ANIMATION)));
+  auto *animation = new (std::nothrow) Q7F_ANIMATION{};
   if (!animation) {
     _q7f_destroy_animation_data(data);
     return nullptr;
@@ -348,5 +348,5 @@ void q7f_destroy_animation(Q7F_ANIMATION *animation) {
   // Waits for a running load and destroys data nobody took.
   q7f_destroy_object_loader(animation->loader);
   _q7f_destroy_animation_data(animation->data);
-  std::free(animation);
+  delete animation;
 }

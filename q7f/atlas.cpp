@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "q7f/bitmap.h"
 
@@ -73,11 +74,11 @@ bool move_onto_page(Q7F_ATLAS *atlas, ALLEGRO_BITMAP **slot, int flags) {
 
 Q7F_ATLAS *q7f_create_atlas(int w, int h) {
   if (q7f_atlases >= Q7F_MAX_ATLASES || w <= 0 || h <= 0) return nullptr;
-  auto *atlas = static_cast<Q7F_ATLAS *>(al_calloc(1, sizeof(Q7F_ATLAS)));
+  auto *atlas = new (std::nothrow) Q7F_ATLAS{};
   if (!atlas) return nullptr;
   atlas->page = make_page(w, h);
   if (!atlas->page) {
-    al_free(atlas);
+    delete atlas;
     return nullptr;
   }
   atlas->width = w;
@@ -96,7 +97,7 @@ void q7f_destroy_atlas(Q7F_ATLAS *atlas) {
     break;
   }
   if (atlas->page) al_destroy_bitmap(atlas->page);
-  al_free(atlas);
+  delete atlas;
 }
 
 ALLEGRO_BITMAP *q7f_put_bitmap_on_atlas(Q7F_ATLAS *atlas, ALLEGRO_BITMAP **slot, int flags) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "q7f/atlas.h"
@@ -201,11 +202,11 @@ std::string slash_path(const std::string &name) {
 }
 
 Q7F_BITMAP *new_record(bool with_loader) {
-  auto *bp = static_cast<Q7F_BITMAP *>(std::calloc(1, sizeof(Q7F_BITMAP)));
+  auto *bp = new (std::nothrow) Q7F_BITMAP{};
   if (!bp || !with_loader) return bp;
   bp->loader = q7f_create_object_loader();
   if (!bp->loader) {
-    std::free(bp);
+    delete bp;
     return nullptr;
   }
   return bp;
@@ -239,7 +240,11 @@ Q7F_BITMAP *q7f_load_bitmap(const char *fn, int flags, bool threaded) {
     q7f_destroy_bitmap(bp);
     return nullptr;
   }
-  auto *request = new LoadRequest{slash_path(image), flags, &bp->bitmap, threaded};
+  auto *request = new (std::nothrow) LoadRequest{slash_path(image), flags, &bp->bitmap, threaded};
+  if (!request) {
+    q7f_destroy_bitmap(bp);
+    return nullptr;
+  }
   bp->bitmap = static_cast<ALLEGRO_BITMAP *>(q7f_load_object(bp->loader, load_actual_bitmap, nullptr, request, threaded));
   // A direct load has freed its request already.
   if (!threaded) bp->loader->data = nullptr;
@@ -277,7 +282,7 @@ Q7F_BITMAP *q7f_create_bitmap(int w, int h, float target_width, float target_hei
   int size = static_cast<int>(static_cast<unsigned>(w) | static_cast<unsigned>(h) << 16);
   if (!q7f_load_resource(reinterpret_cast<void **>(&bp->bitmap), q7f_create_bitmap_resource_handler_proc, "",
                          size, flags, 0)) {
-    std::free(bp);
+    delete bp;
     return nullptr;
   }
   bp->flags = flags;
@@ -314,7 +319,7 @@ void q7f_destroy_bitmap(Q7F_BITMAP *bp) {
   if (bp->bitmap && bp->bitmap != _q7f_bitmap_placeholder) _q7f_release_bitmap(bp->bitmap);
   // An atlas rebuild would otherwise read the slot after it is freed.
   q7f_remove_bitmap_from_atlases(&bp->bitmap);
-  std::free(bp);
+  delete bp;
 }
 
 bool q7f_update_bitmap(Q7F_BITMAP *bp) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "q7f/internal/controller.h"
 #include "q7f/keyboard.h"
@@ -213,7 +214,7 @@ const Q7F_CONTROLLER_JOYSTICKS *_q7f_controller_joysticks() { return joysticks; 
 
 Q7F_CONTROLLER *q7f_create_controller(int bindings) {
   if (bindings < 0 || bindings > Q7F_CONTROLLER_MAX_BINDINGS) return nullptr;
-  auto *controller = static_cast<Q7F_CONTROLLER *>(std::calloc(1, sizeof(Q7F_CONTROLLER)));
+  auto *controller = new (std::nothrow) Q7F_CONTROLLER{};
   if (controller) controller->bindings = bindings;
   return controller;
 }
@@ -221,7 +222,7 @@ Q7F_CONTROLLER *q7f_create_controller(int bindings) {
 void q7f_destroy_controller(Q7F_CONTROLLER *controller) {
   if (!controller) return;
   std::free(controller->device_name);
-  std::free(controller);
+  delete controller;
 }
 
 Q7F_BIND_RESULT _q7f_controller_bind_event(Q7F_CONTROLLER *controller, int index, const ALLEGRO_EVENT *event,

@@ -120,7 +120,7 @@ const Q7F_FONT_ENGINE font_engine[Q7F_FONT_ENGINES] = {
 
 Q7F_FONT *q7f_load_font(const char *path, int, int size, int, bool threaded) {
   if (!path) path = "";
-  auto *font = static_cast<Q7F_FONT *>(std::calloc(1, sizeof(Q7F_FONT)));
+  auto *font = new (std::nothrow) Q7F_FONT{};
   if (!font) return nullptr;
   font->type = engine_for_path(path);
   font->engine = placeholder_engine();
@@ -128,7 +128,7 @@ Q7F_FONT *q7f_load_font(const char *path, int, int size, int, bool threaded) {
   font->loader = request ? q7f_create_object_loader() : nullptr;
   if (!font->loader) {
     delete request;
-    std::free(font);
+    delete font;
     return nullptr;
   }
   // A threaded load returns the placeholder (null) while its worker may
@@ -161,7 +161,7 @@ void q7f_destroy_font(Q7F_FONT *font) {
   // Data a finished thread left behind belong to the font's own engine, even
   // while the handle still shows the placeholder.
   if (font->data && !q7f_destroy_resource(font->data)) q7f_destroy_font_data(font->data, font->type);
-  std::free(font);
+  delete font;
 }
 
 void *q7f_load_font_data(const char *path, int engine, int size, int flags) {

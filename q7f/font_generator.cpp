@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <strings.h>
 
 #include "q7f/debug.h"
@@ -270,11 +271,11 @@ Q7F_GENERATED_FONT *generate_font(const char *path, int size, float size_multipl
                                   ALLEGRO_COLOR outline_color) {
   // A multiplier that is not positive would make the drawing scale infinite.
   if (!path || !std::isfinite(size_multiplier) || size_multiplier <= 0.0f) return nullptr;
-  auto *font = static_cast<Q7F_GENERATED_FONT *>(std::calloc(1, sizeof(Q7F_GENERATED_FONT)));
+  auto *font = new (std::nothrow) Q7F_GENERATED_FONT{};
   if (!font) return nullptr;
   font->font = load_source_font(path, size, size_multiplier);
   if (!font->font) {
-    std::free(font);
+    delete font;
     return nullptr;
   }
   // Each pixel of outline costs a round of drawing for every glyph, so a
@@ -309,7 +310,7 @@ void destroy_font_old(Q7F_GENERATED_FONT *font) {
   release_glyphs(font);
   if (font->sheet) al_destroy_bitmap(font->sheet);
   if (font->font) al_destroy_font(font->font);
-  std::free(font);
+  delete font;
 }
 
 void convert_grey_to_alpha(ALLEGRO_BITMAP *bitmap) {

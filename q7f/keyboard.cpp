@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 // ---------------------------------------------------------------- module state
 
@@ -46,11 +47,11 @@ void key_up(int key) {
 
 bool _q7f_initialize_keyboard() {
   if (!al_install_keyboard()) return false;
-  _q7f_key_state = static_cast<Q7F_BUTTON_STATE *>(std::calloc(ALLEGRO_KEY_MAX, sizeof(Q7F_BUTTON_STATE)));
-  _q7f_key_buffer = static_cast<Q7F_KEY_BUFFER *>(std::calloc(1, sizeof(Q7F_KEY_BUFFER)));
+  _q7f_key_state = new (std::nothrow) Q7F_BUTTON_STATE[ALLEGRO_KEY_MAX]();
+  _q7f_key_buffer = new (std::nothrow) Q7F_KEY_BUFFER{};
   if (_q7f_key_state && _q7f_key_buffer) return true;
-  std::free(_q7f_key_state);
-  std::free(_q7f_key_buffer);
+  delete[] _q7f_key_state;
+  delete _q7f_key_buffer;
   _q7f_key_state = nullptr;
   _q7f_key_buffer = nullptr;
   al_uninstall_keyboard();
@@ -59,8 +60,8 @@ bool _q7f_initialize_keyboard() {
 
 void _q7f_uninitialize_keyboard() {
   if (!al_is_keyboard_installed()) return;
-  std::free(_q7f_key_state);
-  std::free(_q7f_key_buffer);
+  delete[] _q7f_key_state;
+  delete _q7f_key_buffer;
   _q7f_key_state = nullptr;
   _q7f_key_buffer = nullptr;
   al_uninstall_keyboard();

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -43,14 +44,14 @@ void discard_object(Q7F_OBJECT_LOADER *loader) {
 }  // namespace
 
 Q7F_OBJECT_LOADER *q7f_create_object_loader() {
-  return static_cast<Q7F_OBJECT_LOADER *>(std::calloc(1, sizeof(Q7F_OBJECT_LOADER)));
+  return new (std::nothrow) Q7F_OBJECT_LOADER{};
 }
 
 void q7f_destroy_object_loader(Q7F_OBJECT_LOADER *loader) {
   if (!loader) return;
   join(loader);
   discard_object(loader);
-  std::free(loader);
+  delete loader;
 }
 
 void q7f_stop_object_loader(Q7F_OBJECT_LOADER *loader) {

@@ -4,14 +4,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 Q7F_PRIMITIVES_CACHE *q7f_create_primitives_cache(int capacity) {
   if (capacity <= 0) return nullptr;
-  auto *cache = static_cast<Q7F_PRIMITIVES_CACHE *>(std::calloc(1, sizeof(Q7F_PRIMITIVES_CACHE)));
+  auto *cache = new (std::nothrow) Q7F_PRIMITIVES_CACHE{};
   if (!cache) return nullptr;
-  cache->vertex = static_cast<ALLEGRO_VERTEX *>(std::calloc(static_cast<size_t>(capacity), sizeof(ALLEGRO_VERTEX)));
+  cache->vertex = new (std::nothrow) ALLEGRO_VERTEX[static_cast<size_t>(capacity)]();
   if (!cache->vertex) {
-    std::free(cache);
+    delete cache;
     return nullptr;
   }
   cache->capacity = capacity;
@@ -20,8 +21,8 @@ Q7F_PRIMITIVES_CACHE *q7f_create_primitives_cache(int capacity) {
 
 void q7f_destroy_primitives_cache(Q7F_PRIMITIVES_CACHE *cache) {
   if (!cache) return;
-  std::free(cache->vertex);
-  std::free(cache);
+  delete[] cache->vertex;
+  delete cache;
 }
 
 bool q7f_cache_primitive(Q7F_PRIMITIVES_CACHE *cache, const ALLEGRO_VERTEX *vertices, int n) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "q7f/debug.h"
 
@@ -39,17 +40,17 @@ class Guard {
 void free_entry(Q7F_RESOURCE *entry) {
   if (!entry) return;
   std::free(entry->path);
-  std::free(entry);
+  delete entry;
 }
 
 // Appends an entry; a full table or no memory leaves the object unmanaged.
 bool register_entry(void **slot, Q7F_RESOURCE_HANDLER_PROC proc, const char *path, int option,
                     int flags, int offset, const ALLEGRO_FILE_INTERFACE *file_interface) {
   if (!_q7f_resource || _q7f_resources >= _q7f_max_resources) return false;
-  auto *entry = static_cast<Q7F_RESOURCE *>(std::calloc(1, sizeof(Q7F_RESOURCE)));
+  auto *entry = new (std::nothrow) Q7F_RESOURCE{};
   char *copy = strdup(path ? path : "");
   if (!entry || !copy) {
-    std::free(entry);
+    delete entry;
     std::free(copy);
     return false;
   }
@@ -83,10 +84,10 @@ bool ready() { return _q7f_resource_mutex != nullptr; }
 bool _q7f_initialize_resource_manager(int max) {
   if (ready()) return true;
   if (max < 0) return false;
-  auto **table = static_cast<Q7F_RESOURCE **>(std::calloc(max > 0 ? max : 1, sizeof(Q7F_RESOURCE *)));
+  auto **table = new (std::nothrow) Q7F_RESOURCE *[max > 0 ? max : 1]();
   ALLEGRO_MUTEX *mutex = al_create_mutex();
   if (!table || !mutex) {
-    std::free(table);
+    delete[] table;
     if (mutex) al_destroy_mutex(mutex);
     return false;
   }
@@ -102,7 +103,7 @@ bool _q7f_initialize_resource_manager(int max) {
 void _q7f_uninitialize_resource_manager() {
   if (!ready()) return;
   for (int i = 0; i < _q7f_resources; i++) free_entry(_q7f_resource[i]);
-  std::free(_q7f_resource);
+  delete[] _q7f_resource;
   al_destroy_mutex(_q7f_resource_mutex);
   _q7f_resource = nullptr;
   _q7f_resource_mutex = nullptr;
