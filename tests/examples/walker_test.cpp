@@ -20,6 +20,7 @@
 #include "examples/walker_data.h"
 #include "q7f/collision.h"
 #include "support/framework.h"
+#include "support/game_program.h"
 #include "support/x11.h"
 
 extern char **environ;
@@ -31,21 +32,8 @@ const bool screen_ready = q7f_test::start_private_screen_with_window_manager();
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::string binary_dir() {
-  const char *folder = std::getenv("MARBLO_BINARY_DIR");
-  return folder ? folder : ".";
-}
-
-bool run(std::vector<std::string> words) {
-  std::vector<char *> argv;
-  for (std::string &word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using q7f_test::binary_dir;
+using q7f_test::run_command;
 
 // The example in its own process, its output collected through a pipe. The
 // sanitizers' leak check is left to the unit tests: the example's graphics
@@ -160,13 +148,13 @@ TEST(WalkerExample, HeldKeysWalkPipOverTheHillAndItEndsOnTheGround) {
   std::string id = std::to_string(window);
   // Pip starts in the air and has landed by its first status line.
   ASSERT_TRUE(example.wait_for_lines("status:", 1, 60s)) << "the example never ran a second";
-  ASSERT_TRUE(run({"xdotool", "windowfocus", "--sync", id}));
-  ASSERT_TRUE(run({"xdotool", "keydown", "Right"}));
+  ASSERT_TRUE(run_command({"xdotool", "windowfocus", "--sync", id}));
+  ASSERT_TRUE(run_command({"xdotool", "keydown", "Right"}));
   // At least two whole seconds of game time with the key held.
   bool walked = example.wait_for_lines("status:", 3, 60s);
-  ASSERT_TRUE(run({"xdotool", "keyup", "Right"}));
+  ASSERT_TRUE(run_command({"xdotool", "keyup", "Right"}));
   ASSERT_TRUE(walked);
-  ASSERT_TRUE(run({"xdotool", "key", "Escape"}));
+  ASSERT_TRUE(run_command({"xdotool", "key", "Escape"}));
   std::string output = example.finish(30s);
   ASSERT_FALSE(output.empty()) << "the example did not end";
 
