@@ -21,17 +21,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# -displayfd picks a free display number and reports it once the server is up.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -ardelay 60000 >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 1 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+# Key repeat is slowed so that a key a test holds down stays one press.
+source "$root/scripts/private_display.sh"
+start_private_display "$work" -ardelay 60000
 
 mkdir -p "$work/home" "$work/config" "$work/data" "$work/runtime"
 chmod 700 "$work/runtime"

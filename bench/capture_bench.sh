@@ -9,13 +9,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
 ticks=3600
 work=$(mktemp -d /tmp/capture-bench.XXXXXX)
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
+xvfb_pid=
 trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n 1 "$work/display")" HOME="$work/home" TMPDIR="$work/tmp" ALSOFT_DRIVERS=null
+source "$root/scripts/private_display.sh"
+start_private_display "$work"
+export HOME="$work/home" TMPDIR="$work/tmp" ALSOFT_DRIVERS=null
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
 mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME/Q7 Games/Marblo/config" "$XDG_DATA_HOME/Q7 Games/Marblo/data"
 printf '[audio]\ndriver = openal\n' >"$HOME/.allegro5rc"

@@ -13,25 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The embedded images are recorded under this name with the resource
   // manager; no display is ever lost here, so it is never opened.
   const char *name = "fuzz.bin";
-  std::string bytes;
-  ALLEGRO_FILE *file = marblo_fuzz::open_bytes(data, size, &bytes);
-  if (!file) return 0;
-  Q7F_ANIMATION *loaded = q7f_load_animation_f(file, name, 0);
-  al_fclose(file);
-  if (!loaded) return 0;
-  // Images are saved again as PNG, which may take more room than the file
-  // held them in.
-  const size_t capacity = 16 * size + 65536;
-  std::string first = marblo_fuzz::saved_bytes(capacity, [&](ALLEGRO_FILE *out) { return q7f_save_animation_f(loaded, out); });
-  q7f_destroy_animation(loaded);
-  if (first.empty()) return 0;
-  file = marblo_fuzz::open_bytes(reinterpret_cast<const uint8_t *>(first.data()), first.size(), &bytes);
-  if (!file) return 0;
-  Q7F_ANIMATION *again = q7f_load_animation_f(file, name, 0);
-  al_fclose(file);
-  if (!again) marblo_fuzz::require_same(first, "", "animation");
-  std::string second = marblo_fuzz::saved_bytes(capacity, [&](ALLEGRO_FILE *out) { return q7f_save_animation_f(again, out); });
-  q7f_destroy_animation(again);
-  marblo_fuzz::require_same(first, second, "animation");
+  marblo_fuzz::check_round_trip(
+      data, size, "animation", marblo_fuzz::save_room(size, true),
+      [&](ALLEGRO_FILE *file) { return q7f_load_animation_f(file, name, 0); }, q7f_save_animation_f,
+      q7f_destroy_animation);
   return 0;
 }

@@ -28,4 +28,41 @@ std::string saved_bytes(size_t capacity, const std::function<bool(ALLEGRO_FILE *
 // saved again is not the same bytes.
 void require_same(const std::string &first, const std::string &second, const char *what);
 
+// The room a save of a file of `size` bytes may need: counts are bounded by
+// the file's size, and images saved again as PNG may grow.
+inline size_t save_room(size_t size, bool images) { return images ? 16 * size + 65536 : 4 * size + 4096; }
+
+// Loads a record from the bytes; when one loads and `stable` holds for it,
+// saves it, reads the save back and saves again, and aborts unless both
+// saves are the same bytes. `load` takes a memory file, `save` the record
+// and a memory file, `destroy` the record.
+template <typename Load, typename Save, typename Destroy, typename Stable>
+void check_round_trip(const uint8_t *data, size_t size, const char *what, size_t capacity, Load load, Save save,
+                      Destroy destroy, Stable stable) {
+  std::string bytes;
+  ALLEGRO_FILE *file = open_bytes(data, size, &bytes);
+  if (!file) return;
+  auto *loaded = load(file);
+  al_fclose(file);
+  if (!loaded) return;
+  const bool comparable = stable(loaded);
+  std::string first = saved_bytes(capacity, [&](ALLEGRO_FILE *out) { return save(loaded, out); });
+  destroy(loaded);
+  if (first.empty() || !comparable) return;
+  file = open_bytes(reinterpret_cast<const uint8_t *>(first.data()), first.size(), &bytes);
+  if (!file) return;
+  auto *again = load(file);
+  al_fclose(file);
+  if (!again) require_same(first, "", what);
+  std::string second = saved_bytes(capacity, [&](ALLEGRO_FILE *out) { return save(again, out); });
+  destroy(again);
+  require_same(first, second, what);
+}
+
+template <typename Load, typename Save, typename Destroy>
+void check_round_trip(const uint8_t *data, size_t size, const char *what, size_t capacity, Load load, Save save,
+                      Destroy destroy) {
+  check_round_trip(data, size, what, capacity, load, save, destroy, [](const auto *) { return true; });
+}
+
 }  // namespace marblo_fuzz

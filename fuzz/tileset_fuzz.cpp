@@ -13,25 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The embedded images are recorded under this name with the resource
   // manager; no display is ever lost here, so it is never opened.
   const char *name = "fuzz.bin";
-  std::string bytes;
-  ALLEGRO_FILE *file = marblo_fuzz::open_bytes(data, size, &bytes);
-  if (!file) return 0;
-  Q7F_TILESET *loaded = q7f_load_tileset_f(file, name);
-  al_fclose(file);
-  if (!loaded) return 0;
-  // Images are saved again as PNG, which may take more room than the file
-  // held them in.
-  const size_t capacity = 16 * size + 65536;
-  std::string first = marblo_fuzz::saved_bytes(capacity, [&](ALLEGRO_FILE *out) { return q7f_save_tileset_f(loaded, out); });
-  q7f_destroy_tileset(loaded);
-  if (first.empty()) return 0;
-  file = marblo_fuzz::open_bytes(reinterpret_cast<const uint8_t *>(first.data()), first.size(), &bytes);
-  if (!file) return 0;
-  Q7F_TILESET *again = q7f_load_tileset_f(file, name);
-  al_fclose(file);
-  if (!again) marblo_fuzz::require_same(first, "", "tileset");
-  std::string second = marblo_fuzz::saved_bytes(capacity, [&](ALLEGRO_FILE *out) { return q7f_save_tileset_f(again, out); });
-  q7f_destroy_tileset(again);
-  marblo_fuzz::require_same(first, second, "tileset");
+  marblo_fuzz::check_round_trip(
+      data, size, "tileset", marblo_fuzz::save_room(size, true),
+      [&](ALLEGRO_FILE *file) { return q7f_load_tileset_f(file, name); }, q7f_save_tileset_f, q7f_destroy_tileset);
   return 0;
 }
