@@ -48,9 +48,6 @@ struct Q7F_ANIMATION {
   Q7F_ANIMATION_DATA *data;
 };
 
-bool _q7f_initialize_animations();
-void _q7f_uninitialize_animations();
-
 // An animation with no bitmaps and no frames, or null.
 Q7F_ANIMATION *q7f_create_animation();
 // Loads an animation file, a plain image, or what a sidecar names

@@ -33,10 +33,6 @@ struct Q7F_BITMAP {
 // A white 1 x 1 image drawn while a threaded load is running.
 extern ALLEGRO_BITMAP *_q7f_bitmap_placeholder;
 
-// Start-up and shut-down of the bitmap subsystem (make and free the
-// placeholder); start-up runs once the display exists.
-bool _q7f_initialize_bitmaps();
-void _q7f_uninitialize_bitmaps();
 // Replaces the placeholder pointer; the old image is not destroyed.
 void q7f_set_bitmap_placeholder(ALLEGRO_BITMAP *bitmap);
 
@@ -77,8 +73,6 @@ ALLEGRO_BITMAP *q7f_load_allegro_bitmap_f(ALLEGRO_FILE *fp, int flags);
 bool q7f_resize_bitmap(ALLEGRO_BITMAP **bp, int w, int h, bool hq, int bitmap_flags);
 // Shrinks to fit the display's largest bitmap size (a square of that side).
 bool q7f_squeeze_bitmap(ALLEGRO_BITMAP **bp, int *out_w, int *out_h);
-// The same against a given largest size.
-bool _q7f_squeeze_bitmap_to(ALLEGRO_BITMAP **bp, int max, int *out_w, int *out_h);
 // a + t (b - a), channel by channel.
 ALLEGRO_COLOR interpolate(ALLEGRO_COLOR a, ALLEGRO_COLOR b, float t);
 

@@ -18,6 +18,7 @@
 #include "q7f/icon.h"
 #include "q7f/q7f.h"
 #include "q7f/view.h"
+#include "q7f/internal/icon.h"
 
 namespace {
 

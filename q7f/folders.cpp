@@ -4,6 +4,7 @@
 #include <string>
 
 #include "q7f/q7f.h"
+#include "q7f/internal/core.h"
 
 // ---------------------------------------------------------------- constants
 

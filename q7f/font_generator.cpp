@@ -15,6 +15,7 @@
 
 #include "q7f/debug.h"
 #include "q7f/file.h"
+#include "q7f/internal/font.h"
 
 // ---------------------------------------------------------------- constants
 

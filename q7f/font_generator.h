@@ -49,8 +49,3 @@ void convert_grey_to_alpha(ALLEGRO_BITMAP *bitmap);
 // it as ".ini". True when the table could be made.
 bool q7f_save_font(Q7F_GENERATED_FONT *font, const char *path);
 
-// True when the path's extension is ".ttf" in any case.
-bool _q7f_is_ttf_path(const char *path);
-// A bitmap font cut from the image in an open file (type from the path's
-// extension), characters 32 to 126; null when the image cannot be read.
-ALLEGRO_FONT *_q7f_load_bitmap_font_f(ALLEGRO_FILE *file, const char *path);

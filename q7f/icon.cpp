@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "q7f/q7f.h"
+#include "q7f/internal/icon.h"
 
 namespace {
 

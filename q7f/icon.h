@@ -8,7 +8,3 @@
 // window. Files that do not load are left out; returns how many did.
 int q7f_set_window_icons(const char *const *files, int count);
 
-// Gives the loaded images to the current display, if there are any.
-void _q7f_apply_window_icons();
-// Frees the loaded images.
-void _q7f_free_window_icons();

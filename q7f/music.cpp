@@ -14,6 +14,7 @@
 
 #include "q7f/q7f.h"
 #include "q7f/sound.h"
+#include "q7f/internal/music.h"
 
 // Allegro's trace log, on the channel the framework has always used for music.
 #define MUSIC_TRACE ALLEGRO_TRACE_CHANNEL_LEVEL("android", 0)

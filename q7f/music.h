@@ -49,16 +49,3 @@ int q7f_get_music_state();
 void q7f_disable_music_looping();
 // Lowers the music from its current volume by speed per second, then stops it.
 void q7f_fade_out_music(float speed);
-
-// Stops the music and destroys both mutexes; for the framework's tear-down.
-void _q7f_shutdown_music();
-
-// How a music file repeats: its play mode and, when set, its loop points.
-struct Q7F_MUSIC_LOOP {
-  ALLEGRO_PLAYMODE mode;
-  bool set_points;
-  double start, end;
-};
-// Chooses the looping of fn from the sidecar's values, the global switch and
-// the file's type; length is the stream's length in seconds.
-Q7F_MUSIC_LOOP _q7f_choose_music_loop(const char *fn, float start, float end, bool disabled, double length);

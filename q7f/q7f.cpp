@@ -34,8 +34,12 @@
 #include "q7f/sound.h"
 #include "q7f/touch.h"
 #include "q7f/view.h"
+#include "q7f/internal/animation.h"
+#include "q7f/internal/bitmap.h"
 #include "q7f/internal/core.h"
+#include "q7f/internal/icon.h"
 #include "q7f/internal/joystick.h"
+#include "q7f/internal/music.h"
 
 // ---------------------------------------------------------------- constants
 

@@ -35,7 +35,3 @@ void q7f_finish();
 
 // Creates the folder and every missing parent of it.
 void q7f_setup_directories(const char *path);
-
-// Looks for the data folder's marker and changes into the folder holding it.
-// Returns true when the marker was found.
-bool _q7f_find_data_folder();

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "q7f/debug.h"
+#include "q7f/internal/resource.h"
 
 ALLEGRO_MUTEX *_q7f_resource_mutex = nullptr;
 Q7F_RESOURCE **_q7f_resource = nullptr;

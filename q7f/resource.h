@@ -42,11 +42,6 @@ void *q7f_load_resource(void **slot, Q7F_RESOURCE_HANDLER_PROC proc, const char 
 // (the file fp reads) and seeks back to that position.
 void *q7f_load_resource_f(void **slot, Q7F_RESOURCE_HANDLER_PROC proc, ALLEGRO_FILE *fp,
                           const char *path, int option, int flags);
-// Registers an object that was made without the manager (for example on a
-// worker thread) as though proc had made it into slot. False when the table
-// is full or memory runs out; the object is then left unmanaged.
-bool _q7f_register_resource(void **slot, Q7F_RESOURCE_HANDLER_PROC proc, const char *path,
-                            int option, int flags, int offset);
 // Destroys a registered object and forgets it; false when it is not known.
 bool q7f_destroy_resource(void *object);
 // Destroys every registered object and empties its slot; entries stay.

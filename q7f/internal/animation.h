@@ -18,3 +18,7 @@ void _q7f_destroy_animation_data(Q7F_ANIMATION_DATA *data);
 Q7F_ANIMATION_DATA *_q7f_read_animation_data(ALLEGRO_FILE *fp, const char *fn, int flags);
 // Writes the file format; false when anything cannot be written.
 bool _q7f_write_animation_data(const Q7F_ANIMATION_DATA *data, ALLEGRO_FILE *fp);
+
+// Start-up and tear-down: the placeholder made and freed.
+bool _q7f_initialize_animations();
+void _q7f_uninitialize_animations();

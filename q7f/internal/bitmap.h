@@ -5,3 +5,11 @@
 
 // Releases an image the resource manager may know.
 void _q7f_release_bitmap(ALLEGRO_BITMAP *bitmap);
+
+// Start-up and shut-down of the bitmap subsystem (make and free the
+// placeholder); start-up runs once the display exists.
+bool _q7f_initialize_bitmaps();
+void _q7f_uninitialize_bitmaps();
+
+// q7f_squeeze_bitmap against a given largest size.
+bool _q7f_squeeze_bitmap_to(ALLEGRO_BITMAP **bp, int max, int *out_w, int *out_h);

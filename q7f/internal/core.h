@@ -14,3 +14,7 @@ bool _q7f_copy_text(char *buffer, std::size_t size, const char *text);
 bool _q7f_open_config_files();
 // Saves both files and lets go of them.
 void _q7f_close_config_files();
+
+// Looks for the data folder's marker and changes into the folder holding it.
+// Returns true when the marker was found.
+bool _q7f_find_data_folder();

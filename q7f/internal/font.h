@@ -27,3 +27,9 @@ std::string _q7f_font_definition_file(const char *path);
 // The glyph sheet a definition path ("file.ini", "file.ini#section") asks
 // for at this size; null when the file or its source font cannot be read.
 Q7F_GENERATED_FONT *_q7f_load_font_definition(const char *path, int size);
+
+// True when the path's extension is ".ttf" in any case.
+bool _q7f_is_ttf_path(const char *path);
+// A bitmap font cut from the image in an open file (type from the path's
+// extension), characters 32 to 126; null when the image cannot be read.
+ALLEGRO_FONT *_q7f_load_bitmap_font_f(ALLEGRO_FILE *file, const char *path);

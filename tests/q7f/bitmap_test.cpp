@@ -12,6 +12,7 @@
 #include "q7f/view.h"
 #include "support/framework.h"
 #include "support/images.h"
+#include "q7f/internal/bitmap.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "q7f/q7f.h"
 #include "support/audio.h"
 #include "support/framework.h"
+#include "q7f/internal/music.h"
 
 // Allegro's audio libraries are built without frame pointers, so only the
 // slow unwinder sees far enough to tell their own leaks (see lsan.supp) from
