@@ -39,7 +39,7 @@ TEST(ScoreEncoding, IsPinnedByKnownValues) {
     unsigned stored;
   };
   // Stored files and the server hold these values; they must never change.
-  constexpr Case cases[] = {{0, 9157u},       {1, 9194u},           {100, 12857u},
+  constexpr Case cases[] = {{0, 9157u},      {1, 9194u},           {100, 12857u},
                             {4200, 164557u}, {1000000, 37009157u}, {LARGEST_SCORE, LARGEST_STORED}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.score);

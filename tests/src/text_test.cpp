@@ -82,8 +82,8 @@ TEST_F(LineEditor, TheKeyThatStartedTheEditIsNotTyped) {
 }
 
 TEST_F(LineEditor, StartsWithAnEmptyQueueAndLeavesNoPressesBehind) {
-  press(ALLEGRO_KEY_Q, 'q');          // typed earlier on another page
-  press(ALLEGRO_KEY_ENTER, '\r');     // the Enter that opened the editor
+  press(ALLEGRO_KEY_Q, 'q');       // typed earlier on another page
+  press(ALLEGRO_KEY_ENTER, '\r');  // the Enter that opened the editor
   char name[8] = "";
   mrb_enter_text(name, sizeof name);
   EXPECT_FALSE(q7f_char_in_buffer());
