@@ -20,6 +20,36 @@ using q7f_test::rgba;
 
 constexpr uint32_t RED = rgba(255, 0, 0, 255);
 constexpr uint32_t CLEAR = rgba(0, 0, 0, 0);
+constexpr uint32_t GREEN = rgba(0, 255, 0, 255);
+constexpr uint32_t BLUE = rgba(0, 0, 255, 255);
+constexpr uint32_t WHITE = rgba(255, 255, 255, 255);
+
+// Half the side of the quadrant fixture being written.
+int quadrant_half = 4;
+
+// Red, green, blue and white quarters, clockwise from the top-left but for
+// white at the bottom right: every turn and every misplaced region shows.
+ALLEGRO_COLOR quadrant_pixel(int x, int y) {
+  bool right = x >= quadrant_half, bottom = y >= quadrant_half;
+  if (!bottom) return right ? al_map_rgb(0, 255, 0) : al_map_rgb(255, 0, 0);
+  return right ? al_map_rgb(255, 255, 255) : al_map_rgb(0, 0, 255);
+}
+
+// Every channel within the tolerance: the rasteriser blends at edges.
+testing::AssertionResult near_pixel(uint32_t actual, uint32_t expected, unsigned tolerance = 8) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    unsigned a = actual >> shift & 0xFF, e = expected >> shift & 0xFF;
+    if ((a > e ? a - e : e - a) > tolerance) {
+      return testing::AssertionFailure() << std::hex << "pixel 0x" << actual << ", expected 0x" << expected;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+struct PixelAt {
+  int x, y;
+  uint32_t colour;
+};
 
 class Bitmaps : public q7f_test::FrameworkTest {
  protected:
@@ -35,6 +65,22 @@ class Bitmaps : public q7f_test::FrameworkTest {
     al_restore_state(&state_);
     al_destroy_bitmap(canvas_);
     canvas_ = nullptr;
+  }
+  // An 8 x 8 unit fixture of four quarters, padded on every side; at twice
+  // the pixels a sidecar gives it the same size in drawing units.
+  Q7F_BITMAP *load_quadrants(bool twice) {
+    int pixels = twice ? 16 : 8;
+    quadrant_half = pixels / 2;
+    std::string image = dir_.file(twice ? "q2x.png" : "q.png");
+    if (!q7f_test::write_png(image, pixels, pixels, quadrant_pixel)) return nullptr;
+    std::string load = image;
+    if (twice) {
+      load = dir_.file("q2x.ini");
+      if (!q7f_test::write_file(load, "[Bitmap]\nfilename = q2x.png\ntarget_width = 8\ntarget_height = 8\n")) {
+        return nullptr;
+      }
+    }
+    return q7f_load_bitmap(load.c_str(), Q7F_BITMAP_PAD_ALL, false);
   }
   q7f_test::TempDir dir_;
   ALLEGRO_BITMAP *canvas_ = nullptr;
@@ -388,6 +434,74 @@ TEST_F(Bitmaps, RotatedPaddedImageKeepsItsSizeAtAngleZero) {
   EXPECT_EQ(q7f_test::pixel_rgba(canvas, 9, 9), CLEAR);
   end_canvas();
   q7f_destroy_bitmap(bp);
+}
+
+// A region is given in drawing units from the unpadded top-left, at one and
+// at two pixels a unit; its top-left lands on the given point.
+TEST_F(Bitmaps, ARegionOfAPaddedBitmapDrawsOnlyThatRegion) {
+  struct Case {
+    const char *name;
+    float sx, sy, sw, sh;
+    uint32_t colour;
+  };
+  constexpr Case cases[] = {
+      {"top-right quarter", 4, 0, 4, 4, GREEN},
+      {"bottom-left quarter", 0, 4, 4, 4, BLUE},
+      {"bottom-right quarter", 4, 4, 4, 4, WHITE},
+  };
+  for (bool twice : {false, true}) {
+    Q7F_BITMAP *bp = load_quadrants(twice);
+    ASSERT_NE(bp, nullptr);
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (twice ? " at 2x" : ""));
+      ALLEGRO_BITMAP *canvas = begin_canvas(32, 32);
+      q7f_draw_bitmap_region(bp, al_map_rgb(255, 255, 255), c.sx, c.sy, c.sw, c.sh, 10, 10, 0, 0);
+      for (PixelAt p : {PixelAt{10, 10, c.colour}, PixelAt{13, 13, c.colour}, PixelAt{9, 11, CLEAR},
+                        PixelAt{11, 9, CLEAR}, PixelAt{14, 12, CLEAR}, PixelAt{12, 14, CLEAR}}) {
+        EXPECT_TRUE(near_pixel(q7f_test::pixel_rgba(canvas, p.x, p.y), p.colour)) << p.x << ", " << p.y;
+      }
+      end_canvas();
+    }
+    q7f_destroy_bitmap(bp);
+  }
+}
+
+// Turned about its centre, which lands on (16, 16), and scaled per axis.
+TEST_F(Bitmaps, RotatedAndScaledDrawsPutTheQuartersInPlace) {
+  struct Case {
+    const char *name;
+    float angle, sx, sy;
+    PixelAt pixels[8];
+  };
+  constexpr float QUARTER_TURN = 1.5707963f;
+  constexpr Case cases[] = {
+      {"twice as wide",
+       0,
+       2,
+       1,
+       {{10, 14, RED}, {22, 14, GREEN}, {10, 18, BLUE}, {22, 18, WHITE}, {6, 16, CLEAR}, {26, 16, CLEAR},
+        {16, 10, CLEAR}, {16, 22, CLEAR}}},
+      {"a quarter turn clockwise at twice the size",
+       QUARTER_TURN,
+       2,
+       2,
+       {{12, 12, BLUE}, {20, 12, RED}, {20, 20, GREEN}, {12, 20, WHITE}, {6, 16, CLEAR}, {26, 16, CLEAR},
+        {16, 6, CLEAR}, {16, 26, CLEAR}}},
+  };
+  for (bool twice : {false, true}) {
+    Q7F_BITMAP *bp = load_quadrants(twice);
+    ASSERT_NE(bp, nullptr);
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (twice ? " at 2x" : ""));
+      ALLEGRO_BITMAP *canvas = begin_canvas(32, 32);
+      q7f_draw_scaled_rotated_bitmap(bp, al_map_rgb(255, 255, 255), 4, 4, 16, 16, 0, c.angle, c.sx, c.sy, 0);
+      for (const PixelAt &p : c.pixels) {
+        EXPECT_TRUE(near_pixel(q7f_test::pixel_rgba(canvas, p.x, p.y), p.colour)) << p.x << ", " << p.y;
+      }
+      end_canvas();
+    }
+    q7f_destroy_bitmap(bp);
+  }
 }
 
 }  // namespace

@@ -179,4 +179,63 @@ TEST_F(Display, TheWindowPositionIsRestoredOnlyWithBothKeys) {
   }
 }
 
+// A real mode switch cannot be made on this screen, so each start below
+// needs the fallback: a plain window at the size that was asked for.
+TEST_F(Display, AModeThatCannotBeMadeFallsBackToAPlainWindow) {
+  struct Case {
+    const char *name;
+    const char *settings;
+    int width, height;
+    bool resizable;
+  };
+  constexpr Case cases[] = {
+      {"multisampled real fullscreen", "force_fullscreen=true\nreal_fullscreen=true\nenable_aa=true\n", 540, 520,
+       false},
+      {"resizable, at the saved size",
+       "force_fullscreen=true\nreal_fullscreen=true\nforce_resizable=true\ndisplay_width=800\ndisplay_height=600\n",
+       800, 600, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(start(c.settings, Q7F_FORCE_ASPECT));
+    int flags = al_get_display_flags(q7f_display);
+    EXPECT_FALSE(flags & (ALLEGRO_FULLSCREEN | ALLEGRO_FULLSCREEN_WINDOW));
+    EXPECT_TRUE(flags & ALLEGRO_PROGRAMMABLE_PIPELINE);
+    EXPECT_EQ(static_cast<bool>(flags & ALLEGRO_RESIZABLE), c.resizable);
+    EXPECT_EQ(static_cast<bool>(q7f_flags & Q7F_RESIZABLE), c.resizable);
+    EXPECT_FALSE(q7f_flags & Q7F_USE_FULLSCREEN);
+    EXPECT_FALSE(q7f_flags & Q7F_ANTIALIAS);
+    EXPECT_EQ(al_get_display_option(q7f_display, ALLEGRO_SAMPLE_BUFFERS), 0);
+    EXPECT_EQ(al_get_display_width(q7f_display), c.width);
+    EXPECT_EQ(al_get_display_height(q7f_display), c.height);
+    EXPECT_EQ(q7f_virtual_display_width, 540);
+    EXPECT_EQ(q7f_virtual_display_height, 520);
+    EXPECT_FLOAT_EQ(q7f_default_view->width, static_cast<float>(c.width)) << "the view fits the window";
+    q7f_test::stop_framework();
+  }
+}
+
+// The outcome creation reports: the fallback says so, and a fixed-pipeline
+// request keeps its own flags in the fallback, so it fails as well.
+TEST_F(Display, CreationReportsWhetherItFellBack) {
+  struct Case {
+    const char *settings;
+    unsigned flags;
+    int result;
+  };
+  constexpr Case cases[] = {
+      {"", Q7F_FORCE_ASPECT, Q7F_GFX_OK},
+      {"force_fullscreen=true\nreal_fullscreen=true\n", Q7F_FORCE_ASPECT, Q7F_GFX_FALLBACK},
+      {"force_fullscreen=true\nreal_fullscreen=true\n", Q7F_FORCE_ASPECT | Q7F_USE_FIXED_PIPELINE, Q7F_GFX_FAILED},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.settings);
+    // Started without a display, so that the test makes the first one.
+    ASSERT_TRUE(start(c.settings, Q7F_NO_DISPLAY));
+    EXPECT_EQ(q7f_set_gfx_mode(540, 520, c.flags), c.result);
+    EXPECT_EQ(q7f_display != nullptr, c.result != Q7F_GFX_FAILED);
+    q7f_test::stop_framework();
+  }
+}
+
 }  // namespace

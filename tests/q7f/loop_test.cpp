@@ -1,20 +1,47 @@
 // The main loop: tick acceptance, pacing of logic and frames, quitting in the
 // middle of a backlog, the window's close button, halting and resuming,
-// resizing, the deferred call and the state stack. Events come from the
+// resizing, a found display, joystick reconfiguration, the "always clear"
+// frames, the deferred call and the state stack. Events come from the
 // test's own event source through the program's event handler.
 #include <gtest/gtest.h>
 
 #include <allegro5/allegro.h>
 
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "q7f/loop.h"
 #include "q7f/q7f.h"
+#include "q7f/resource.h"
+#include "q7f/view.h"
 #include "support/events.h"
 #include "support/framework.h"
+#include "support/images.h"
 
 namespace {
+
+// Calls of a registered resource's handler, and whether the logic timer ran
+// during any of them.
+struct ResourceCalls {
+  int made = 0;
+  int destroyed = 0;
+  bool timer_ran = false;
+};
+
+ResourceCalls resource_calls;
+int resource_object;
+
+bool counting_resource(void **slot, ALLEGRO_FILE *, const char *, int, int, int, bool destroy) {
+  if (al_get_timer_started(q7f_timer)) resource_calls.timer_ran = true;
+  if (destroy) {
+    resource_calls.destroyed++;
+  } else {
+    resource_calls.made++;
+    *slot = &resource_object;
+  }
+  return true;
+}
 
 // A user event of this type carries a batch of events that the handler
 // passes to the framework one after another, as if they had all arrived
@@ -200,6 +227,88 @@ TEST_F(Loop, TheStateStackHoldsSixteenStates) {
 
 TEST_F(Loop, UnknownJoysticksHaveNoNumber) {
   EXPECT_EQ(q7f_get_joystick_number(nullptr), -1);
+}
+
+TEST_F(Loop, AFoundDisplayRemakesTheResourcesWhileTheTimerWaits) {
+  resource_calls = {};
+  void *slot = nullptr;
+  ASSERT_NE(q7f_load_resource(&slot, counting_resource, "counted", 0, 0, 0), nullptr);
+  al_start_timer(q7f_timer);
+  resource_calls = {};
+
+  ALLEGRO_EVENT event{};
+  event.type = ALLEGRO_EVENT_DISPLAY_FOUND;
+  event.display.source = q7f_display;
+  q7f_event_handler(&event);
+  EXPECT_EQ(resource_calls.destroyed, 1);
+  EXPECT_EQ(resource_calls.made, 1);
+  EXPECT_FALSE(resource_calls.timer_ran) << "no tick may see the resources missing";
+  EXPECT_EQ(slot, &resource_object) << "the slot holds the remade object";
+  EXPECT_TRUE(al_get_timer_started(q7f_timer));
+  EXPECT_TRUE(q7f_destroy_resource(slot));
+}
+
+TEST_F(Loop, AJoystickConfigurationRefillsTheListAndClearsEveryState) {
+  ASSERT_TRUE(al_install_joystick());
+  // A joystick that has gone and the states it left behind.
+  static int gone;
+  q7f_joystick[0] = reinterpret_cast<ALLEGRO_JOYSTICK *>(&gone);
+  q7f_joystick_state[0].stick[0].axis[0] = 1;
+  q7f_joystick_state[Q7F_MAX_JOYSTICKS - 1].button[3] = 1;
+
+  ALLEGRO_EVENT event{};
+  event.type = ALLEGRO_EVENT_JOYSTICK_CONFIGURATION;
+  q7f_event_handler(&event);
+  int count = al_get_num_joysticks();
+  const ALLEGRO_JOYSTICK_STATE cleared{};
+  for (int i = 0; i < Q7F_MAX_JOYSTICKS; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(q7f_joystick[i], i < count ? al_get_joystick(i) : nullptr);
+    EXPECT_EQ(std::memcmp(&q7f_joystick_state[i], &cleared, sizeof cleared), 0);
+  }
+  EXPECT_EQ(q7f_get_joystick_number(reinterpret_cast<ALLEGRO_JOYSTICK *>(&gone)), -1);
+  al_uninstall_joystick();
+}
+
+// With bars beside the frame, a frame whose procedure draws nothing shows
+// black everywhere only in the "always clear" mode.
+TEST_F(Loop, AlwaysClearBlackensTheBarsAndTheFrameBeforeDrawing) {
+  // A virtual display half as wide as the window keeps its shape with bars
+  // on both sides (an earlier test may have left a wider window).
+  q7f_set_view_virtual_dimensions(q7f_default_view, 270, 520);
+  q7f_select_view(q7f_default_view);
+  int width = al_get_display_width(q7f_display), height = al_get_display_height(q7f_display);
+  float left = q7f_default_view->translate_x, right = left + 270 * q7f_default_view->scale_x;
+  ASSERT_GT(left, 10) << "the frame has bars on both sides";
+  const int points[] = {static_cast<int>(left / 2), static_cast<int>((left + right) / 2),
+                        static_cast<int>((right + static_cast<float>(width)) / 2)};
+
+  struct Case {
+    int mode;
+    uint32_t shown;
+  };
+  constexpr uint32_t RED = q7f_test::rgba(255, 0, 0, 255), BLACK = q7f_test::rgba(0, 0, 0, 255);
+  constexpr Case cases[] = {{Q7F_RENDER_MODE_ALWAYS_CLEAR, BLACK}, {0, RED}};
+  ALLEGRO_BITMAP *back = al_get_backbuffer(q7f_display);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mode);
+    // The previous frame's pixels, everywhere.
+    q7f_select_view(q7f_default_view);
+    int clip_x, clip_y, clip_w, clip_h;
+    al_get_clipping_rectangle(&clip_x, &clip_y, &clip_w, &clip_h);
+    al_set_clipping_rectangle(0, 0, width, height);
+    al_clear_to_color(al_map_rgb(255, 0, 0));
+    al_set_clipping_rectangle(clip_x, clip_y, clip_w, clip_h);
+
+    q7f_option[Q7F_OPTION_RENDER_MODE] = c.mode;
+    q7f_render(false);
+    EXPECT_EQ(counts.frames, c.mode == 0 ? 2 : 1);
+    for (int x : points) EXPECT_EQ(q7f_test::pixel_rgba(back, x, height / 2), c.shown) << x;
+    int x, y, w, h;
+    al_get_clipping_rectangle(&x, &y, &w, &h);
+    EXPECT_EQ(x, clip_x) << "the frame's drawing is clipped to the view again";
+    EXPECT_EQ(w, clip_w);
+  }
 }
 
 }  // namespace

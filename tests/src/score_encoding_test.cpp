@@ -1,10 +1,17 @@
-// The score encoding: round trips, and hand-made values fail the check.
+// The score encoding: known scores to known stored values and back, the
+// edges of the 32-bit range, and values that fail the check.
 #include <gtest/gtest.h>
 
 #include "src/score_encoding.h"
 
+namespace {
+
+// The largest score whose stored value still fits in 32 bits.
+constexpr int LARGEST_SCORE = 116079949;
+constexpr unsigned LARGEST_STORED = 4294967270u;
+
 TEST(ScoreEncoding, RoundTripsAndPassesTheCheck) {
-  for (int score : {0, 1, 10, 12345, 999999, 50000000}) {
+  for (int score : {0, 1, 10, 12345, 999999, 50000000, LARGEST_SCORE}) {
     unsigned value = mrb_leaderboard_obfuscate_score(score);
     EXPECT_EQ(mrb_leaderboard_unobfuscate_score(value), score) << score;
     EXPECT_TRUE(mrb_verify_leaderboard_score(value)) << score;
@@ -18,7 +25,10 @@ TEST(ScoreEncoding, TheStoredFormIsNotThePlainScore) {
 
 TEST(ScoreEncoding, EditedValuesFailTheCheck) {
   unsigned value = mrb_leaderboard_obfuscate_score(4321);
-  for (unsigned edited : {value + 1, value - 1, 4321u, 0u}) {
+  // Neighbours of real values, the plain score, 0 (which wraps below the
+  // offset) and the top of the range: none is a value the encoding makes.
+  for (unsigned edited : {value + 1, value - 1, value + MRB_SCORE_FACTOR - 1, 4321u, 0u, MRB_SCORE_OFFSET - 1,
+                          MRB_SCORE_OFFSET + 1, LARGEST_STORED + 1, 0xFFFFFFFFu}) {
     EXPECT_FALSE(mrb_verify_leaderboard_score(edited)) << edited;
   }
 }
@@ -29,10 +39,14 @@ TEST(ScoreEncoding, IsPinnedByKnownValues) {
     unsigned stored;
   };
   // Stored files and the server hold these values; they must never change.
-  constexpr Case cases[] = {{0, 9157u}, {1, 9194u}, {100, 12857u}, {4200, 164557u}, {1000000, 37009157u}};
+  constexpr Case cases[] = {{0, 9157u},      {1, 9194u},           {100, 12857u},
+                            {4200, 164557u}, {1000000, 37009157u}, {LARGEST_SCORE, LARGEST_STORED}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.score);
     EXPECT_EQ(mrb_leaderboard_obfuscate_score(c.score), c.stored);
     EXPECT_EQ(mrb_leaderboard_unobfuscate_score(c.stored), c.score);
+    EXPECT_TRUE(mrb_verify_leaderboard_score(c.stored));
   }
 }
+
+}  // namespace

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "q7f/keyboard.h"
+#include "q7f/loop.h"
 #include "src/text.h"
+#include "support/events.h"
 #include "support/framework.h"
 
 namespace {
@@ -19,6 +21,13 @@ class LineEditor : public q7f_test::FrameworkTest {
       result = mrb_text_entry_logic();
     }
     return result;
+  }
+  // A key going down and the character it types, as the keyboard reports them.
+  static void press(int key, int unichar) {
+    for (ALLEGRO_EVENT event : {q7f_test::key_event(ALLEGRO_EVENT_KEY_DOWN, key),
+                                q7f_test::key_event(ALLEGRO_EVENT_KEY_CHAR, key, unichar)}) {
+      q7f_event_handler(&event);
+    }
   }
 };
 
@@ -73,12 +82,14 @@ TEST_F(LineEditor, TheKeyThatStartedTheEditIsNotTyped) {
 }
 
 TEST_F(LineEditor, StartsWithAnEmptyQueueAndLeavesNoPressesBehind) {
-  q7f_put_char('\r');  // the Enter that opened the editor
-  q7f_put_char('q');    // typed earlier on another page
+  press(ALLEGRO_KEY_Q, 'q');       // typed earlier on another page
+  press(ALLEGRO_KEY_ENTER, '\r');  // the Enter that opened the editor
   char name[8] = "";
   mrb_enter_text(name, sizeof name);
   EXPECT_FALSE(q7f_char_in_buffer());
+  EXPECT_FALSE(q7f_key_pressed(0));
   EXPECT_EQ(mrb_text_entry_logic(), MRB_ENTRY_TYPING) << "the opening Enter does not end the edit";
+  EXPECT_STREQ(name, "");
 
   struct Case {
     int key;
@@ -92,10 +103,10 @@ TEST_F(LineEditor, StartsWithAnEmptyQueueAndLeavesNoPressesBehind) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.key);
-    _q7f_key_state[c.key].pressed = _q7f_key_state[c.key].held = true;
-    q7f_put_char(c.typed);
+    press(c.key, c.typed);
     EXPECT_EQ(mrb_text_entry_logic(), c.result);
     EXPECT_FALSE(q7f_key_pressed(c.key)) << "the press was the editor's";
+    EXPECT_FALSE(q7f_key_pressed(0)) << "and so was the any-key press";
     EXPECT_TRUE(q7f_key_held(c.key)) << "held stays as the keyboard says";
   }
   EXPECT_STREQ(name, "a ");
