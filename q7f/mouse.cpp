@@ -1,13 +1,12 @@
 // Mouse state: button flags, pointer position in display pixels and in the
-// input view's units, wheel and relative motion, and pointer warps.
-// Depends on the core (display), views and touch (slot 0 mirrors the mouse).
+// input view's units, wheel and relative motion, and the guard against
+// motion queued before a pointer warp. Knows nothing of views or touch: the
+// input view (input_view.cpp) hands it the mapping and performs warps.
 #include "q7f/mouse.h"
 
 #include <cstdlib>
 
-#include "q7f/q7f.h"
-#include "q7f/touch.h"
-#include "q7f/view.h"
+#include "q7f/internal/mouse.h"
 
 // ---------------------------------------------------------------- module state
 
@@ -102,6 +101,13 @@ void _q7f_update_mouse_warp_time(double time) {
   if (_q7f_mouse_state) _q7f_mouse_state->warp_time = time;
 }
 
+void _q7f_warp_mouse_window(int x, int y, double time) {
+  if (!_q7f_mouse_state) return;
+  _q7f_mouse_state->window_x = x;
+  _q7f_mouse_state->window_y = y;
+  _q7f_mouse_state->warp_time = time;
+}
+
 bool q7f_mouse_button_held(int button) {
   const Q7F_BUTTON_STATE *entry = button_entry(button);
   return entry && entry->held;
@@ -148,18 +154,6 @@ bool q7f_get_mouse_mickeys(int *dx, int *dy, int *dz) {
     _q7f_mouse_state->mickey_z = 0;
   }
   return true;
-}
-
-void q7f_set_mouse_xy(float x, float y) {
-  if (!_q7f_mouse_state || !q7f_current_view) return;
-  al_transform_coordinates(&q7f_current_view->transform, &x, &y);
-  int window_x = static_cast<int>(x), window_y = static_cast<int>(y);
-  if (q7f_display) al_set_mouse_xy(q7f_display, window_x, window_y);
-  _q7f_mouse_state->window_x = window_x;
-  _q7f_mouse_state->window_y = window_y;
-  _q7f_update_real_touch_pos(0, window_x, window_y);
-  q7f_select_input_view(q7f_current_view);
-  _q7f_mouse_state->warp_time = al_get_time();
 }
 
 void q7f_clear_mouse_state() {

@@ -1,18 +1,27 @@
 // Touch state in 18 slots: slot 0 mirrors the mouse and the primary touch,
 // slot 1 the primary touch, slots 2 to 17 take new contacts in turn.
-// Depends on the mouse module for the time of the last pointer warp.
+// Knows nothing of views or the mouse module: the input view
+// (input_view.cpp) hands it the mapping and tells it of pointer warps.
 #include "q7f/touch.h"
 
 #include <cstdlib>
 #include <initializer_list>
 
+#include "q7f/internal/touch.h"
 #include "q7f/keyboard.h"
-#include "q7f/mouse.h"
 
 // ---------------------------------------------------------------- module state
 
 Q7F_TOUCH_SLOT *_q7f_touch_state = nullptr;
 int32_t _q7f_touch_slot = Q7F_FIRST_TOUCH_SLOT;
+
+namespace {
+
+// Time of the last pointer warp: mouse motion queued before it still
+// carries the old position and must not drag slot 0 back.
+double pointer_warp_time = 0.0;
+
+}  // namespace
 
 // ---------------------------------------------------------------- internal functions
 
@@ -61,7 +70,7 @@ void handle_mouse(const ALLEGRO_EVENT *event) {
   switch (event->type) {
     case ALLEGRO_EVENT_MOUSE_AXES:
     case ALLEGRO_EVENT_MOUSE_WARPED:
-      if (event->any.timestamp >= _q7f_get_mouse_warp_time() && mouse.active) {
+      if (event->any.timestamp >= pointer_warp_time && mouse.active) {
         mouse.real_x = x;
         mouse.real_y = y;
       }
@@ -151,12 +160,14 @@ bool _q7f_initialize_touch_data() {
   _q7f_touch_state = static_cast<Q7F_TOUCH_SLOT *>(std::calloc(Q7F_TOUCH_SLOTS, sizeof(Q7F_TOUCH_SLOT)));
   if (!_q7f_touch_state) return false;
   for (int i = 0; i < Q7F_TOUCH_SLOTS; i++) _q7f_touch_state[i].id = -1;
+  pointer_warp_time = 0.0;
   return true;
 }
 
 void _q7f_uninitialize_touch_data() {
   std::free(_q7f_touch_state);
   _q7f_touch_state = nullptr;
+  pointer_warp_time = 0.0;
 }
 
 bool _q7f_initialize_touch() { return al_install_touch_input(); }
@@ -201,6 +212,11 @@ void _q7f_update_real_touch_pos(int slot, int x, int y) {
     entry->real_x = x;
     entry->real_y = y;
   }
+}
+
+void _q7f_warp_touch_pointer(int x, int y, double time) {
+  _q7f_update_real_touch_pos(MOUSE_SLOT, x, y);
+  pointer_warp_time = time;
 }
 
 bool q7f_touch_active(int slot) { return read_flag(slot, &Q7F_TOUCH_SLOT::active); }

@@ -1,14 +1,15 @@
 // Views: geometry of letterboxing, fill and crop, stretching and no scaling,
-// composition of a view inside the default view, clipping, the input view
-// and a simple perspective projection. Depends on the core, mouse and touch.
+// composition of a view inside the default view, clipping, the mapping the
+// input view uses and a simple perspective projection. Depends on the core
+// only: input_view.cpp hands the mapping to the mouse and touch modules, so
+// the view never calls into them.
 #include "q7f/view.h"
 
 #include <algorithm>
 #include <new>
 
-#include "q7f/mouse.h"
+#include "q7f/internal/view.h"
 #include "q7f/q7f.h"
-#include "q7f/touch.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -95,6 +96,22 @@ void compose(const Q7F_VIEW *base, const Q7F_VIEW *view, float *tx, float *ty, f
     *sx = base->scale_x * view->scale_x;
     *sy = base->scale_y * view->scale_y;
   }
+}
+
+// Recomputes base and view where they need it and composes them. The base
+// keeps its need_update, since selecting it alone rebuilds its own transform
+// from that; the view's transform record is rebuilt when either changed.
+// Nothing here touches Allegro's state, so input mapping shares it.
+void refresh_view(Q7F_VIEW *base, Q7F_VIEW *view, float *tx, float *ty, float *sx, float *sy) {
+  bool base_changed = base->need_update;
+  if (base_changed) _q7f_compute_view(base);
+  bool view_changed = view->need_update;
+  if (view_changed) {
+    _q7f_compute_view(view);
+    view->need_update = false;
+  }
+  compose(base, view, tx, ty, sx, sy);
+  if (view_changed || base_changed) build_transform(view, *tx, *ty, *sx, *sy);
 }
 
 // Drawing that the library holds for batching must use the old transform.
@@ -189,46 +206,37 @@ void q7f_select_views(Q7F_VIEW *base, Q7F_VIEW *view) {
   flush_held_drawing();
   if (!base) base = q7f_default_view;
   if (!base) return;
-  bool base_changed = base->need_update;
-  if (base_changed) _q7f_compute_view(base);
 
   if (!view) {
+    if (base->need_update) {
+      _q7f_compute_view(base);
+      build_transform(base, base->translate_x, base->translate_y, base->scale_x, base->scale_y);
+    }
     q7f_current_view = base;
-    if (base_changed) build_transform(base, base->translate_x, base->translate_y, base->scale_x, base->scale_y);
     al_use_transform(&base->transform);
     q7f_set_clipping_rectangle(0, 0, 0, 0);
     return;
   }
 
-  bool view_changed = view->need_update;
-  if (view_changed) {
-    _q7f_compute_view(view);
-    view->need_update = false;
-  }
   float tx, ty, sx, sy;
-  compose(base, view, &tx, &ty, &sx, &sy);
+  refresh_view(base, view, &tx, &ty, &sx, &sy);
   q7f_current_view = view;
-  if (view_changed || base_changed) build_transform(view, tx, ty, sx, sy);
   al_use_transform(&view->transform);
   q7f_set_clipping_rectangle(0, 0, 0, 0);
 }
 
 Q7F_VIEW *q7f_get_current_view() { return q7f_current_view; }
 
-void q7f_select_input_view(Q7F_VIEW *view) {
-  if (!view || !q7f_default_view) return;
-  if (view->need_update) {
-    Q7F_VIEW *current = q7f_current_view;
-    q7f_select_view(view);
-    q7f_current_view = current;
-  }
+bool _q7f_view_input_mapping(Q7F_VIEW *view, Q7F_INPUT_MAPPING *mapping) {
+  if (!view || !q7f_default_view) return false;
   float tx, ty, sx, sy;
-  compose(q7f_default_view, view, &tx, &ty, &sx, &sy);
-  if (q7f_flags & Q7F_USE_MOUSE) {
-    _q7f_update_mouse_pos(tx, sx, ty, sy);
-    _q7f_update_touch_pos(0, tx, sx, ty, sy);
+  if (view->need_update) {
+    refresh_view(q7f_default_view, view, &tx, &ty, &sx, &sy);
+  } else {
+    compose(q7f_default_view, view, &tx, &ty, &sx, &sy);
   }
-  if (q7f_flags & Q7F_USE_TOUCH) _q7f_update_touch_pos(-1, tx, sx, ty, sy);
+  *mapping = {tx, sx, ty, sy};
+  return true;
 }
 
 void q7f_set_clipping_rectangle(int x, int y, int w, int h) {

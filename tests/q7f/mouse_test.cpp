@@ -85,6 +85,46 @@ TEST_F(Mouse, MotionFromBeforeAWarpMovesNothingButCountsAsMickeys) {
   EXPECT_FLOAT_EQ(q7f_get_mouse_x(), 6);
 }
 
+// A warp puts the mouse and its finger, touch slot 0, at the point at once;
+// motion queued before it moves neither back, even while a button drags.
+TEST_F(Mouse, AWarpMovesTheMouseAndSlotZeroInTheViewsUnits) {
+  struct Case {
+    const char *name;
+    bool inner_view;         // a half-size view at (100, 50), or the default view
+    float moved_x, moved_y;  // of the window pixel (200, 150)
+  } cases[] = {
+      {"default view", false, 200, 150},
+      {"half-size view", true, 200, 200},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Q7F_VIEW *view = c.inner_view ? q7f_create_view(100, 50, 270, 260, 0, 0, 0) : q7f_default_view;
+    ASSERT_NE(view, nullptr);
+    send(mouse_event(ALLEGRO_EVENT_MOUSE_BUTTON_DOWN, 0, 0, 1));
+    q7f_select_view(view);
+    q7f_set_mouse_xy(100, 60);
+    auto expect_at = [](float x, float y) {
+      EXPECT_FLOAT_EQ(q7f_get_mouse_x(), x);
+      EXPECT_FLOAT_EQ(q7f_get_mouse_y(), y);
+      EXPECT_FLOAT_EQ(q7f_get_touch_x(0), x);
+      EXPECT_FLOAT_EQ(q7f_get_touch_y(0), y);
+    };
+    expect_at(100, 60);
+
+    double warp = _q7f_get_mouse_warp_time();
+    send(mouse_motion(5, 5, -1, -1, 0, warp - 0.01));
+    q7f_select_input_view(view);
+    expect_at(100, 60);
+    send(mouse_motion(200, 150, 1, 1, 0, warp + 0.01));
+    q7f_select_input_view(view);
+    expect_at(c.moved_x, c.moved_y);
+
+    send(mouse_event(ALLEGRO_EVENT_MOUSE_BUTTON_UP, 200, 150, 1, warp + 0.02));
+    q7f_select_view(nullptr);
+    if (view != q7f_default_view) q7f_destroy_view(view);
+  }
+}
+
 TEST_F(Mouse, EnteringAndClearing) {
   send(mouse_event(ALLEGRO_EVENT_MOUSE_ENTER_DISPLAY, 0, 0));
   EXPECT_TRUE(_q7f_mouse_state->in_display);

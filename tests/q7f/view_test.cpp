@@ -1,8 +1,12 @@
 // Views: geometry of every scaling mode, composition inside the default
-// view, clipping to the drawn area, the input view and projection.
+// view, clipping to the drawn area, the input view (which must not disturb
+// drawing) and projection.
 #include <gtest/gtest.h>
 
 #include <allegro5/allegro.h>
+
+#include <cstring>
+#include <vector>
 
 #include "q7f/display.h"
 #include "q7f/mouse.h"
@@ -151,6 +155,55 @@ TEST_F(ViewOnDisplay, ViewsComposeWithTheDefaultViewForDrawingAndInput) {
   EXPECT_FLOAT_EQ(q7f_get_mouse_y(), 130);
   q7f_select_view(nullptr);
   q7f_destroy_view(view);
+}
+
+// Game logic reads the pointer in its views every tick, between drawing
+// calls: working out a changed view for input must leave what is being drawn
+// with its transform and clipping, and still draw the view right later.
+TEST_F(ViewOnDisplay, AnInputViewThatNeedsUpdatingLeavesTheDrawingStateAlone) {
+  Q7F_VIEW *drawn = q7f_create_view(0, 0, 270, 260, 0, 0, 0);
+  Q7F_VIEW *fresh = q7f_create_view(270, 0, 270, 260, 0, 0, Q7F_FORCE_ASPECT);
+  ASSERT_NE(drawn, nullptr);
+  ASSERT_NE(fresh, nullptr);
+  struct Case {
+    const char *name;
+    Q7F_VIEW *view;
+    float mouse_x, mouse_y;    // of the window pixel (675, 130)
+    float corner_x, corner_y;  // where the virtual corner (540, 520) is drawn
+  } cases[] = {
+      {"a new view", fresh, 270, 260, 810, 260},
+      {"the default view, adjusted", q7f_default_view, 405, 130, 810, 520},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Q7F_VIEW *d = q7f_default_view;
+    if (c.view == d) q7f_adjust_view(d, 0, 0, 1080, 520, d->focus_x, d->focus_y, d->flags);
+    ASSERT_TRUE(c.view->need_update);
+    q7f_select_view(drawn);
+    q7f_set_clipping_rectangle(10, 20, 30, 40);
+    ALLEGRO_TRANSFORM transform = *al_get_current_transform();
+    int clip[4], now[4];
+    al_get_clipping_rectangle(&clip[0], &clip[1], &clip[2], &clip[3]);
+
+    _q7f_mouse_state->window_x = 675;
+    _q7f_mouse_state->window_y = 130;
+    q7f_select_input_view(c.view);
+    EXPECT_FLOAT_EQ(q7f_get_mouse_x(), c.mouse_x);
+    EXPECT_FLOAT_EQ(q7f_get_mouse_y(), c.mouse_y);
+    EXPECT_EQ(q7f_get_current_view(), drawn);
+    EXPECT_EQ(std::memcmp(al_get_current_transform(), &transform, sizeof transform), 0);
+    al_get_clipping_rectangle(&now[0], &now[1], &now[2], &now[3]);
+    EXPECT_EQ(std::vector<int>(now, now + 4), std::vector<int>(clip, clip + 4));
+
+    q7f_select_view(c.view);
+    float x = 540, y = 520;
+    al_transform_coordinates(al_get_current_transform(), &x, &y);
+    EXPECT_FLOAT_EQ(x, c.corner_x);
+    EXPECT_FLOAT_EQ(y, c.corner_y);
+  }
+  q7f_select_view(nullptr);
+  q7f_destroy_view(drawn);
+  q7f_destroy_view(fresh);
 }
 
 TEST_F(ViewOnDisplay, DestroyingTheCurrentViewLeavesTheDefaultViewCurrent) {
