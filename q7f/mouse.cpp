@@ -4,7 +4,7 @@
 // input view (input_view.cpp) hands it the mapping and performs warps.
 #include "q7f/mouse.h"
 
-#include <cstdlib>
+#include <new>
 
 #include "q7f/internal/mouse.h"
 
@@ -41,14 +41,14 @@ bool after_warp(const ALLEGRO_EVENT *event) { return event->any.timestamp >= _q7
 
 bool _q7f_initialize_mouse() {
   if (!al_install_mouse()) return false;
-  _q7f_mouse_state = static_cast<Q7F_MOUSE_STATE *>(std::calloc(1, sizeof(Q7F_MOUSE_STATE)));
+  _q7f_mouse_state = new (std::nothrow) Q7F_MOUSE_STATE{};
   if (_q7f_mouse_state) return true;
   al_uninstall_mouse();
   return false;
 }
 
 void _q7f_uninitialize_mouse() {
-  std::free(_q7f_mouse_state);
+  delete _q7f_mouse_state;
   _q7f_mouse_state = nullptr;
   if (al_is_mouse_installed()) al_uninstall_mouse();
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <new>
 
 #include "q7f/internal/touch.h"
 #include "q7f/keyboard.h"
@@ -157,7 +158,7 @@ bool use_flag(int slot, bool Q7F_TOUCH_SLOT::*flag) {
 
 bool _q7f_initialize_touch_data() {
   if (_q7f_touch_state) return true;
-  _q7f_touch_state = static_cast<Q7F_TOUCH_SLOT *>(std::calloc(Q7F_TOUCH_SLOTS, sizeof(Q7F_TOUCH_SLOT)));
+  _q7f_touch_state = new (std::nothrow) Q7F_TOUCH_SLOT[Q7F_TOUCH_SLOTS]();
   if (!_q7f_touch_state) return false;
   for (int i = 0; i < Q7F_TOUCH_SLOTS; i++) _q7f_touch_state[i].id = -1;
   pointer_warp_time = 0.0;
@@ -165,7 +166,7 @@ bool _q7f_initialize_touch_data() {
 }
 
 void _q7f_uninitialize_touch_data() {
-  std::free(_q7f_touch_state);
+  delete[] _q7f_touch_state;
   _q7f_touch_state = nullptr;
   pointer_warp_time = 0.0;
 }
