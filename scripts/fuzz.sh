@@ -49,9 +49,10 @@ for name in "${names[@]}"; do
   [ -d "$root/fuzz/corpus/$name" ] && cp -R "$root/fuzz/corpus/$name/." "$corpus/"
   log="$work/$name.log"
   result=ok
-  # A font definition renders all 256 glyphs in software on every input.
+  # A font definition renders all 256 glyphs in software on every input:
+  # seconds each under the sanitizers, a minute or more on a busy machine.
   timeout=10
-  [ "$name" = font_definition ] && timeout=60
+  [ "$name" = font_definition ] && timeout=300
   # The harness keeps its scratch files under TMPDIR; its standard output
   # holds only what the readers print about bad files.
   if ! (cd "$work" && TMPDIR="$work/tmp/$name" "$program" -max_total_time="$seconds" "${libfuzzer_arguments[@]}" \
