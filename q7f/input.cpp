@@ -13,6 +13,7 @@
 #include "q7f/loop.h"
 #include "q7f/mouse.h"
 #include "q7f/q7f.h"
+#include "q7f/internal/input.h"
 
 // ---------------------------------------------------------------- module state
 

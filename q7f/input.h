@@ -89,7 +89,3 @@ void q7f_clear_input_handler_state(Q7F_INPUT_HANDLER *handler);
 // instead, so there is nothing to do.
 void _q7f_input_handle_joystick_event(ALLEGRO_EVENT *event);
 
-// Fills an element's axis table from a joystick layout: all axes of stick 0,
-// then of stick 1, and so on, at most Q7F_INPUT_MAX_AXES of them.
-void _q7f_build_input_axis_table(Q7F_INPUT_HANDLER_ELEMENT *element, const int *axes_per_stick,
-                                 int sticks);

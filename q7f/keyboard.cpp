@@ -1,6 +1,7 @@
 // Keyboard state: key flags from key events and the typed-character queue.
 // Depends on the library's keyboard driver only.
 #include "q7f/keyboard.h"
+#include "q7f/internal/button.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -10,13 +10,6 @@ struct Q7F_BUTTON_STATE {
   bool released;
 };
 
-// Reads a pressed or released flag and clears it: one press, one action.
-inline bool _q7f_use_flag(bool *flag) {
-  bool was_set = *flag;
-  *flag = false;
-  return was_set;
-}
-
 inline constexpr int Q7F_KEY_BUFFER_SIZE = 256;
 
 struct Q7F_KEY_BUFFER {

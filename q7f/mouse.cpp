@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "q7f/internal/button.h"
 #include "q7f/internal/mouse.h"
 
 // ---------------------------------------------------------------- module state

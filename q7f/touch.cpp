@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <new>
 
+#include "q7f/internal/button.h"
 #include "q7f/internal/touch.h"
-#include "q7f/keyboard.h"
 
 // ---------------------------------------------------------------- module state
 

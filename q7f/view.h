@@ -29,9 +29,6 @@ void q7f_set_view_virtual_dimensions(Q7F_VIEW *view, int width, int height);
 void q7f_constrain_view_aspect_ratio(Q7F_VIEW *view, float min, float max);
 void q7f_set_view_focus(Q7F_VIEW *view, float x, float y);
 
-// Computes the view's translate, scale and visible area from its rectangle.
-void _q7f_compute_view(Q7F_VIEW *view);
-
 // Selects a view for drawing; null selects the default view.
 void q7f_select_view(Q7F_VIEW *view);
 // Selects a view placed inside base (null base: the default view).

@@ -15,3 +15,6 @@ struct Q7F_INPUT_MAPPING {
 // and transform record recomputed, as selecting it would; Allegro's
 // transform, clipping and target are left alone.
 bool _q7f_view_input_mapping(Q7F_VIEW *view, Q7F_INPUT_MAPPING *mapping);
+
+// Computes the view's translate, scale and visible area from its rectangle.
+void _q7f_compute_view(Q7F_VIEW *view);

@@ -13,6 +13,7 @@
 #include "q7f/view.h"
 #include "support/events.h"
 #include "support/framework.h"
+#include "q7f/internal/input.h"
 
 namespace {
 

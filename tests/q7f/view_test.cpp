@@ -12,6 +12,7 @@
 #include "q7f/mouse.h"
 #include "q7f/view.h"
 #include "support/framework.h"
+#include "q7f/internal/view.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "q7f/q7f.h"
 #include "support/events.h"
 #include "support/framework.h"
+#include "q7f/internal/input.h"
 
 namespace {
 
