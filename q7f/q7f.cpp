@@ -207,7 +207,10 @@ bool start_queue(const Request &) {
   return q7f_queue ? true : fail("Failed to create event queue!");
 }
 
+// The timer goes away after the queue: it must stop first, so that no tick
+// arrives at a queue being destroyed.
 void stop_queue() {
+  if (q7f_timer) al_stop_timer(q7f_timer);
   if (q7f_queue) al_destroy_event_queue(q7f_queue);
   q7f_queue = nullptr;
 }
