@@ -40,6 +40,9 @@ constexpr int FRAME_RATE = 60;
 // differ by more than 48 levels in a channel.
 constexpr int PIXEL_TOLERANCE = 48;
 constexpr double DIFFERING_SHARE = 0.03;
+// Steps of the pointer's circling before it goes for a ball of another
+// colour: enough for a demo of a few hundred ticks.
+constexpr int SWEEP_STEPS = 80;
 // Frames are first matched on every eighth pixel of each way.
 constexpr int SHRINK = 8;
 
@@ -154,27 +157,33 @@ class ProgramDemo : public testing::Test {
 
 TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFrames) {
   // Recording: the first press and "Play" on the title, a click that
-  // starts the game, then the pointer swept in circles over the field until
-  // a ball of another colour ends the game; then the close button.
+  // starts the game, the pointer swept in circles over the field for a
+  // while, then steered onto a ball of another colour, which ends the game;
+  // then the close button.
   {
     Game game({"--record_demo", demo_});
     unsigned long window = game.title_window();
     ASSERT_NE(window, 0u);
-    click_virtual(window, 270, 300);
-    click_virtual(window, 270, 348);
-    click_virtual(window, 270, 220);
+    ASSERT_TRUE(start_first_life(window)) << "no life started";
     Pointer pointer(window);
-    auto deadline = Clock::now() + std::chrono::seconds(30);
+    float player_x = 270, player_y = 220;
+    auto deadline = Clock::now() + std::chrono::seconds(60);
     for (int step = 0; Clock::now() < deadline && best_score().empty(); step++) {
       float angle = step * 0.12f, radius = 40 + step * 1.5f;
-      pointer.move(270 + std::min(radius, 230.0f) * std::cos(angle), 220 + std::min(radius, 190.0f) * std::sin(angle));
-      pause_for(30);
-      // A start click lost while the game was busy is given again, and a
-      // pause (a click that landed while playing) is resumed.
-      if (step % 50 == 49) {
+      float x = 270 + std::min(radius, 230.0f) * std::cos(angle), y = 220 + std::min(radius, 190.0f) * std::sin(angle);
+      if (step >= SWEEP_STEPS) {
         WindowImage image = capture_window(window);
-        if (!bar_is_lit(image) || life_waiting(image)) click_virtual(window, START_X, START_Y);
+        // A click that landed while playing pauses the game: resume it.
+        if (!bar_is_lit(image) || life_waiting(image)) {
+          if (best_score().empty()) click_virtual(window, START_X, START_Y);
+          continue;
+        }
+        other_colour_ball(image, player_x, player_y, &x, &y);
       }
+      pointer.move(x, y);
+      player_x = x;
+      player_y = y;
+      pause_for(30);
     }
     EXPECT_FALSE(best_score().empty()) << "the game never ended";
     EXPECT_EQ(game.close(), 0);

@@ -65,23 +65,21 @@ float player_hue(const WindowImage &image) {
   return hues[hues.size() / 2];
 }
 
-// The middle of the field's largest patch of the player's colour away from
-// the player itself, which sits at the pointer; false when there is none or
-// the colour is too close to the field's own to tell apart.
-bool own_colour_ball(const WindowImage &image, float hue, float player_x, float player_y, float *x, float *y) {
+constexpr float FIELD_HUE = 205;  // level 1's blue
+
+// The middle of the field's largest patch of vivid pixels of the hues
+// `accept` takes, away from the player itself, which sits at the pointer;
+// false when no patch is the size of a ball.
+template <typename Accept>
+bool largest_patch(const WindowImage &image, float player_x, float player_y, Accept accept, float *x, float *y) {
   constexpr int CELL = 20, COLUMNS = 540 / CELL, ROWS = 440 / CELL;
   std::vector<int> matches(COLUMNS * ROWS, 0);
-  int field = 0, total = 0;
   visit_virtual_box(image, 0, 0, 540, 440, [&](const Hsv &hsv, float vx, float vy) {
-    total++;
-    if (hue_distance(hsv.h, 205) < 25 && hsv.s > 0.3f) field++;
-    if (!vivid(hsv) || hue_distance(hsv.h, hue) > 12) return;
+    if (!vivid(hsv) || !accept(hsv.h)) return;
     if (std::hypot(vx - player_x, vy - player_y) < 40) return;
     int column = std::clamp(static_cast<int>(vx) / CELL, 0, COLUMNS - 1), row = std::clamp(static_cast<int>(vy) / CELL, 0, ROWS - 1);
     matches[row * COLUMNS + column]++;
   });
-  // Level 1's field is blue: a blue player cannot be told from it.
-  if (hue_distance(hue, 205) < 25 && field > total / 4) return false;
   auto best = std::max_element(matches.begin(), matches.end());
   if (*best < 150) return false;
   int cell = static_cast<int>(best - matches.begin());
@@ -90,10 +88,72 @@ bool own_colour_ball(const WindowImage &image, float hue, float player_x, float 
   return true;
 }
 
+// A ball of the player's colour; false also when that colour is too close to
+// the field's own to tell apart.
+bool own_colour_ball(const WindowImage &image, float hue, float player_x, float player_y, float *x, float *y) {
+  int field = 0, total = 0;
+  visit_virtual_box(image, 0, 0, 540, 440, [&](const Hsv &hsv, float, float) {
+    total++;
+    if (hue_distance(hsv.h, FIELD_HUE) < 25 && hsv.s > 0.3f) field++;
+  });
+  // Level 1's field is blue: a blue player cannot be told from it.
+  if (hue_distance(hue, FIELD_HUE) < 25 && field > total / 4) return false;
+  return largest_patch(image, player_x, player_y, [&](float h) { return hue_distance(h, hue) <= 12; }, x, y);
+}
+
+// The median brightness of a virtual box: balls passing through it barely
+// move it, the field's texture not at all.
+float median_value(const WindowImage &image, int left, int top, int right, int bottom) {
+  std::vector<float> values;
+  visit_virtual_box(image, left, top, right, bottom, [&](const Hsv &hsv, float, float) { values.push_back(hsv.v); });
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
 }  // namespace
 
 bool life_waiting(const WindowImage &image) {
-  return count_in_virtual_box(image, 200, 195, 340, 250, [](int r, int g, int) { return r > 200 && g > 200; }) > 200;
+  // While a life waits, the field outside the start area (128 units inside
+  // each edge of the 540 x 440 field) is veiled at half brightness: compare
+  // thin strips just inside and just outside its top and bottom edges. The
+  // blinking prompt's own colours are those of yellow balls and white rings,
+  // so the veil is the sign to trust.
+  float inside = median_value(image, 136, 132, 404, 140) + median_value(image, 136, 300, 404, 308);
+  float outside = median_value(image, 136, 116, 404, 124) + median_value(image, 136, 316, 404, 324);
+  return outside > 0 && inside > 1.5f * outside;
+}
+
+bool start_first_life(unsigned long window) {
+  auto within = [&](std::chrono::milliseconds limit, auto seen) {
+    for (auto deadline = Clock::now() + limit; Clock::now() < deadline; pause_for(100)) {
+      if (seen(capture_window(window))) return true;
+    }
+    return false;
+  };
+  auto running = [](const WindowImage &image) { return bar_is_lit(image) && !life_waiting(image); };
+  // The first press leaves the title for the main page; "Play" is its last
+  // item and opens level 1 with a life waiting. A press the menus were still
+  // too busy to take is given again: "Play" lies outside the start area, so
+  // pressing it again once the life waits does nothing.
+  click_virtual(window, 270, 300);
+  bool waiting = false;
+  for (int attempt = 0; attempt < 5 && !waiting; attempt++) {
+    click_virtual(window, 270, 348);
+    waiting = within(std::chrono::milliseconds(3000), life_waiting);
+  }
+  for (int attempt = 0; attempt < 5 && waiting; attempt++) {
+    click_virtual(window, START_X, START_Y);
+    if (within(std::chrono::milliseconds(1500), running)) return true;
+  }
+  return false;
+}
+
+bool other_colour_ball(const WindowImage &image, float player_x, float player_y, float *x, float *y) {
+  float hue = player_hue(image);
+  if (hue < 0) return false;
+  auto other = [&](float h) { return hue_distance(h, hue) > 40 && hue_distance(h, FIELD_HUE) > 25; };
+  return largest_patch(image, player_x, player_y, other, x, y);
 }
 
 bool bar_is_lit(const WindowImage &image) {

@@ -19,8 +19,20 @@ inline constexpr float START_X = 270, START_Y = 186;
 // dimmed under the pause veil.
 bool bar_is_lit(const WindowImage &image);
 
-// "Click Here" in the middle of the field: a life waits to be started.
+// A life waits to be started: the field is veiled outside the start area
+// that "Click Here" marks.
 bool life_waiting(const WindowImage &image);
+
+// From a title that has settled: the first press, "Play", and a click that
+// starts the first life; each is given again while the game shows it was not
+// taken. False when no life is running in the end.
+bool start_first_life(unsigned long window);
+
+// The middle of a ball of another colour than the player's, one that ends a
+// life when the player runs into it; false when none can be told from level
+// 1's blue field or the player's colour is unclear. The player, at the
+// pointer, is left out.
+bool other_colour_ball(const WindowImage &image, float player_x, float player_y, float *x, float *y);
 
 // The value of a key of an ini text, empty when it is missing.
 std::string stored_value(const std::string &text, const std::string &key);
