@@ -26,12 +26,7 @@ void pause_for(int milliseconds) { std::this_thread::sleep_for(std::chrono::mill
 // starts the first life; the game's window, or 0.
 unsigned long start_playing(Game &game) {
   unsigned long window = game.title_window();
-  if (!window) return 0;
-  click_virtual(window, 270, 300);
-  click_virtual(window, 270, 348);
-  pause_for(1000);
-  click_virtual(window, START_X, START_Y);
-  return window;
+  return window && start_first_life(window) ? window : 0;
 }
 
 TEST(PlayProgram, AGameIsPlayedWithTheMousePausedAndEndsWithTheBestScoreStored) {
@@ -52,6 +47,7 @@ TEST(PlayProgram, AGameIsPlayedWithTheMousePausedAndEndsWithTheBestScoreStored) 
   WindowImage waiting = capture_window(window);
   EXPECT_GT(share_of_differing_pixels(title, waiting, 48), 0.3) << "the game screen replaces the title";
   EXPECT_TRUE(bar_is_lit(waiting)) << "the bar shows lives and score";
+  EXPECT_TRUE(life_waiting(waiting)) << "the first life waits in the start area";
 
   // A click starts a life, Escape pauses under the veil, Escape resumes.
   click_virtual(window, START_X, START_Y);
