@@ -168,7 +168,8 @@ TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFram
     Pointer pointer(window);
     float player_x = 270, player_y = 220;
     auto deadline = Clock::now() + std::chrono::seconds(60);
-    for (int step = 0; Clock::now() < deadline && best_score().empty(); step++) {
+    int step = 0, resumed = 0, aimed = 0;
+    for (; Clock::now() < deadline && best_score().empty(); step++) {
       float angle = step * 0.12f, radius = 40 + step * 1.5f;
       float x = 270 + std::min(radius, 230.0f) * std::cos(angle), y = 220 + std::min(radius, 190.0f) * std::sin(angle);
       if (step >= SWEEP_STEPS) {
@@ -176,16 +177,20 @@ TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFram
         // A click that landed while playing pauses the game: resume it.
         if (!bar_is_lit(image) || life_waiting(image)) {
           if (best_score().empty()) click_virtual(window, START_X, START_Y);
+          resumed++;
           continue;
         }
-        other_colour_ball(image, player_x, player_y, &x, &y);
+        aimed += other_colour_ball(image, player_x, player_y, &x, &y);
       }
       pointer.move(x, y);
       player_x = x;
       player_y = y;
       pause_for(30);
     }
-    EXPECT_FALSE(best_score().empty()) << "the game never ended";
+    std::string run = std::to_string(step) + " steps, " + std::to_string(resumed) + " resumed, " +
+                      std::to_string(aimed) + " aimed at a ball";
+    ASSERT_FALSE(best_score().empty()) << "the game never ended after " << run << "; the screen: "
+                                       << describe_play(capture_window(window));
     EXPECT_EQ(game.close(), 0);
   }
   std::string recorded_best = best_score();

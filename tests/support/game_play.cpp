@@ -156,6 +156,17 @@ bool other_colour_ball(const WindowImage &image, float player_x, float player_y,
   return largest_patch(image, player_x, player_y, other, x, y);
 }
 
+std::string describe_play(const WindowImage &image) {
+  std::string text = bar_is_lit(image) ? "bar lit" : "bar dimmed";
+  text += life_waiting(image) ? ", a life waiting" : ", no life waiting";
+  float hue = player_hue(image), x = 0, y = 0;
+  text += hue < 0 ? ", player's colour unclear" : ", player's hue " + std::to_string(static_cast<int>(hue));
+  if (other_colour_ball(image, -100, -100, &x, &y)) {
+    text += ", another colour at " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y));
+  }
+  return text;
+}
+
 bool bar_is_lit(const WindowImage &image) {
   return count_in_virtual_box(image, 0, 445, 540, 520, [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; }) >
          300;

@@ -34,6 +34,10 @@ bool start_first_life(unsigned long window);
 // pointer, is left out.
 bool other_colour_ball(const WindowImage &image, float player_x, float player_y, float *x, float *y);
 
+// What the game screen shows, as the helpers above read it, for the message
+// of a test that failed.
+std::string describe_play(const WindowImage &image);
+
 // The value of a key of an ini text, empty when it is missing.
 std::string stored_value(const std::string &text, const std::string &key);
 
