@@ -190,7 +190,8 @@ TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFram
     std::string run = std::to_string(step) + " steps, " + std::to_string(resumed) + " resumed, " +
                       std::to_string(aimed) + " aimed at a ball";
     ASSERT_FALSE(best_score().empty()) << "the game never ended after " << run << "; the screen: "
-                                       << describe_play(capture_window(window));
+                                       << describe_play(capture_window(window)) << "; the player data:\n"
+                                       << read_file(user_data_file());
     EXPECT_EQ(game.close(), 0);
   }
   std::string recorded_best = best_score();

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <map>
 #include <sstream>
 
 #include "q7f/loop.h"
@@ -47,19 +49,40 @@ void stop_framework() {
 
 namespace {
 
-// Starts the framework without a display just to learn where it keeps a file.
-std::string framework_file(const char *q7f_filename) {
-  if (!q7f_initialize("Marblo", 540, 520, 60.0, nullptr, nullptr, Q7F_NO_DISPLAY, nullptr)) return "";
-  std::string name = q7f_filename;
+struct FrameworkFiles {
+  std::string settings, user_data;
+};
+
+// Where the framework keeps its two files under the private HOME of the
+// moment, learnt once by starting it without a display. Tests poll these
+// files while a game runs and writes them, so the framework must not start
+// again then: its start removes unfinished saves, which may be the game's
+// save in progress, and its tear-down would write back the files as it
+// read them, over what the game saved since.
+FrameworkFiles framework_files() {
+  static std::map<std::string, FrameworkFiles> known;
+  std::string home;
+  for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+    const char *value = std::getenv(variable);
+    home += std::string(value ? value : "") + "\n";
+  }
+  if (auto found = known.find(home); found != known.end()) return found->second;
+  if (!q7f_initialize("Marblo", 540, 520, 60.0, nullptr, nullptr, Q7F_NO_DISPLAY, nullptr)) return {};
+  FrameworkFiles files{q7f_config_filename, q7f_user_data_filename};
+  // Only the names are wanted: nothing is saved on the way down.
+  for (ALLEGRO_CONFIG **config : {&q7f_config, &q7f_user_data}) {
+    if (*config) al_destroy_config(*config);
+    *config = nullptr;
+  }
   stop_framework();
-  return name;
+  return known[home] = files;
 }
 
 }  // namespace
 
-std::string settings_file() { return framework_file(q7f_config_filename); }
+std::string settings_file() { return framework_files().settings; }
 
-std::string user_data_file() { return framework_file(q7f_user_data_filename); }
+std::string user_data_file() { return framework_files().user_data; }
 
 bool write_settings(const std::string &text) {
   std::string name = settings_file();
