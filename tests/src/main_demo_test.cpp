@@ -40,9 +40,10 @@ constexpr int FRAME_RATE = 60;
 // differ by more than 48 levels in a channel.
 constexpr int PIXEL_TOLERANCE = 48;
 constexpr double DIFFERING_SHARE = 0.03;
-// Steps of the pointer's circling before it goes for a ball of another
-// colour: enough for a demo of a few hundred ticks.
-constexpr int SWEEP_STEPS = 80;
+// Steps of chasing balls of the player's colour, so that the demo scores,
+// before the pointer goes for a ball of another colour: a demo of a few
+// hundred ticks.
+constexpr int CHASE_STEPS = 60;
 // Frames are first matched on every eighth pixel of each way.
 constexpr int SHRINK = 8;
 
@@ -157,9 +158,9 @@ class ProgramDemo : public testing::Test {
 
 TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFrames) {
   // Recording: the first press and "Play" on the title, a click that
-  // starts the game, the pointer swept in circles over the field for a
-  // while, then steered onto a ball of another colour, which ends the game;
-  // then the close button.
+  // starts the game, the pointer steered onto balls of the player's colour
+  // (circling where none is seen), then onto one of another colour, which
+  // ends the game; then the close button.
   {
     Game game({"--record_demo", demo_});
     unsigned long window = game.title_window();
@@ -172,16 +173,16 @@ TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFram
     for (; Clock::now() < deadline && best_score().empty(); step++) {
       float angle = step * 0.12f, radius = 40 + step * 1.5f;
       float x = 270 + std::min(radius, 230.0f) * std::cos(angle), y = 220 + std::min(radius, 190.0f) * std::sin(angle);
-      if (step >= SWEEP_STEPS) {
-        WindowImage image = capture_window(window);
-        // A click that landed while playing pauses the game: resume it.
-        if (!bar_is_lit(image) || life_waiting(image)) {
-          if (best_score().empty()) click_virtual(window, START_X, START_Y);
-          resumed++;
-          continue;
-        }
-        aimed += other_colour_ball(image, player_x, player_y, &x, &y);
+      WindowImage image = capture_window(window);
+      // A life still waiting is started, and a pause resumed, with a click at
+      // the start point; the end of the game dims the bar too.
+      if (!bar_is_lit(image) || life_waiting(image)) {
+        if (best_score().empty()) click_virtual(window, START_X, START_Y);
+        resumed++;
+        continue;
       }
+      aimed += step < CHASE_STEPS ? own_colour_ball(image, player_x, player_y, &x, &y)
+                                  : other_colour_ball(image, player_x, player_y, &x, &y);
       pointer.move(x, y);
       player_x = x;
       player_y = y;

@@ -90,7 +90,7 @@ bool largest_patch(const WindowImage &image, float player_x, float player_y, Acc
 
 // A ball of the player's colour; false also when that colour is too close to
 // the field's own to tell apart.
-bool own_colour_ball(const WindowImage &image, float hue, float player_x, float player_y, float *x, float *y) {
+bool own_colour_patch(const WindowImage &image, float hue, float player_x, float player_y, float *x, float *y) {
   int field = 0, total = 0;
   visit_virtual_box(image, 0, 0, 540, 440, [&](const Hsv &hsv, float, float) {
     total++;
@@ -149,6 +149,11 @@ bool start_first_life(unsigned long window) {
   return false;
 }
 
+bool own_colour_ball(const WindowImage &image, float player_x, float player_y, float *x, float *y) {
+  float hue = player_hue(image);
+  return hue >= 0 && own_colour_patch(image, hue, player_x, player_y, x, y);
+}
+
 bool other_colour_ball(const WindowImage &image, float player_x, float player_y, float *x, float *y) {
   float hue = player_hue(image);
   if (hue < 0) return false;
@@ -201,7 +206,7 @@ bool play_until_the_end(unsigned long window, const std::string &user_data, std:
       y = START_Y;
       move_to(x, y);
       run_command({"xdotool", "click", "1"});
-    } else if (float hue = player_hue(image); hue < 0 || !own_colour_ball(image, hue, pointer_x, pointer_y, &x, &y)) {
+    } else if (float hue = player_hue(image); hue < 0 || !own_colour_patch(image, hue, pointer_x, pointer_y, &x, &y)) {
       sweep = (sweep + 1) % 36;
       x = 20.0f + (sweep % 6) * 100;
       y = 40.0f + (sweep / 6) * 76;

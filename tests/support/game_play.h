@@ -28,6 +28,11 @@ bool life_waiting(const WindowImage &image);
 // taken. False when no life is running in the end.
 bool start_first_life(unsigned long window);
 
+// The middle of a ball of the player's colour, which scores when the player
+// runs into it; false when none can be told from the field or the player's
+// colour is unclear. The player, at the pointer, is left out.
+bool own_colour_ball(const WindowImage &image, float player_x, float player_y, float *x, float *y);
+
 // The middle of a ball of another colour than the player's, one that ends a
 // life when the player runs into it; false when none can be told from level
 // 1's blue field or the player's colour is unclear. The player, at the
