@@ -206,7 +206,7 @@ bool play_until_the_end(unsigned long window, const std::string &user_data, std:
       y = START_Y;
       move_to(x, y);
       run_command({"xdotool", "click", "1"});
-    } else if (float hue = player_hue(image); hue < 0 || !own_colour_patch(image, hue, pointer_x, pointer_y, &x, &y)) {
+    } else if (!own_colour_ball(image, pointer_x, pointer_y, &x, &y)) {
       sweep = (sweep + 1) % 36;
       x = 20.0f + (sweep % 6) * 100;
       y = 40.0f + (sweep / 6) * 76;
