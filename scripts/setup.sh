@@ -13,6 +13,7 @@ packages=(
   liballegro-audio5-dev liballegro-acodec5-dev liballegro-dialog5-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
   xvfb openbox xdotool
+  libebur128-dev faketime
   curl ffmpeg
   libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev postgresql sqlite3 chromium wrk
   fonts-dotgothic16 fonts-pc

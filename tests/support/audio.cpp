@@ -116,6 +116,23 @@ bool AudioCapture::wait_for_sound(size_t mark, double timeout_seconds) const {
   return false;
 }
 
+std::vector<float> AudioCapture::frames_since(size_t mark) const {
+  const std::string data = read_file(wave_);
+  // The header's size fields are written only when the device closes, so
+  // everything past the "data" tag counts.
+  const size_t tag = data.find("data");
+  std::vector<float> frames;
+  if (tag == std::string::npos || data.size() < tag + 8) return frames;
+  const size_t body = tag + 8;
+  size_t from = std::max(mark, body);
+  from = body + (from - body + 3) / 4 * 4;
+  for (size_t i = from; i + 1 < data.size() - (data.size() - body) % 4; i += 2) {
+    const auto sample = static_cast<int16_t>(static_cast<uint8_t>(data[i]) | (static_cast<uint8_t>(data[i + 1]) << 8));
+    frames.push_back(sample / 32768.0f);
+  }
+  return frames;
+}
+
 AudioCapture *audio_capture() { return capture.get(); }
 
 void AudioCaptureEnvironment::SetUp() { capture = std::make_unique<AudioCapture>(); }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/framework.h"
 
@@ -30,6 +31,9 @@ class AudioCapture {
   // Waits up to the given time for a sample louder than the floor after
   // the mark; true when one arrived.
   bool wait_for_sound(size_t mark, double timeout_seconds = 5.0) const;
+  // The interleaved stereo frames written after the mark, from 16-bit
+  // samples scaled to -1..1.
+  std::vector<float> frames_since(size_t mark) const;
 
  private:
   TempDir dir_;
