@@ -84,7 +84,7 @@ xm::Instrument drum(const char *name, std::vector<float> v) {
 
 xm::Instrument pad(int attack_ticks) {
   constexpr int LOOP = PERIOD * 128;
-  auto v = additive(LOOP, 10, [](int k, int) { return 1.0 / std::pow(k, 1.5); }, 128, LOOP);
+  auto v = additive(LOOP, 20, [](int k, int) { return 1.0 / std::pow(k, 1.5); }, 128, LOOP);
   xm::Instrument ins = pitched("pad", std::move(v), 0, LOOP);
   ins.envelope = {{{0, 0}, {uint16_t(attack_ticks), 64}}, 1};
   ins.fadeout = 900;
@@ -174,9 +174,9 @@ xm::Instrument snare() {
 
 xm::Instrument hat() {
   synth::LowPass high_cut(6000, RATE);
-  auto v = noise_hit(0.09, 0x68617421u, [&high_cut](double t, double white, double) {
+  auto v = noise_hit(0.12, 0x68617421u, [&high_cut](double t, double white, double) {
     const double bright = white - high_cut.step(float(white));
-    return bright * std::exp(-t / 0.025);
+    return bright * std::exp(-t / 0.035);
   });
   synth::fade_ends(v, 4, 200);
   return drum("hat", std::move(v));

@@ -2,6 +2,7 @@
 // theme (upbeat) as FastTracker 2 modules in data/music/. Both loop by the
 // module's own restart position. Depends on xm and instruments.
 //   marblo_music OUTPUT_FOLDER
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -45,12 +46,22 @@ int parse_note(const std::string &t) {
   return 12 * (t[i] - '0' + 1) + pc;
 }
 
-void note(xm::Pattern &p, int row, int channel, int midi, int instrument, int volume) {
-  if (row < 0 || row >= p.rows) return;
+// Where each channel sits in the stereo field (0 left, 128 centre, 255
+// right): bass and kick in the middle, the rest spread so that the tune is
+// wide on speakers and still whole summed to mono. The echo answers the
+// melody from the other side.
+constexpr uint8_t PAN[CHANNELS] = {0x60, 0xb8, 0x50, 0x80, 0x38, 0x80, 0xc8, 0x80, 0x70, 0xa8};
+
+// A sample's own panning comes back with every note it starts, so each note
+// carries its channel's place.
+void note(xm::Pattern &p, int row, int channel, int midi, int instrument, int volume, int pan = -1) {
+  if (row < 0 || row >= p.rows || volume <= 0) return;
   xm::Cell &c = p.at(row, channel);
   c.note = xm::from_midi(midi);
   c.instrument = uint8_t(instrument);
-  c.volume = uint8_t(0x10 + volume);
+  c.volume = uint8_t(0x10 + std::min(volume, 64));
+  c.effect = 0x08;
+  c.param = uint8_t(pan >= 0 ? pan : PAN[channel]);
 }
 
 // Writes a line of tokens, one per row: a note, "." to hold or rest, "-" to release.
@@ -70,57 +81,59 @@ void line(xm::Pattern &p, int channel, int start_row, const std::string &tokens,
   }
 }
 
+// What plays in one section and how loud: a volume of 0 leaves a part out.
+// `level` scales every part, so that sections rise and fall as a whole.
 struct Style {
   int melody_volume, echo_volume, arp_volume, bass_volume, pad_volume;
-  bool drums, kick_four, arp_sixteenths, busy_bass;
+  int kick_volume, snare_volume, hat_volume;  // hats: the offbeat; the others are quieter
+  bool kick_four, arp_sixteenths, busy_bass;
+  double level = 1.0;
 };
+
+int scaled(int volume, double level) { return int(volume * level + 0.5); }
 
 // One pattern: four bars of chords with the accompaniment of the style, and
 // a melody of four bars (empty for none) with a quieter echo three rows later.
 xm::Pattern compose(const std::vector<std::string> &bars, const std::string &melody, const Style &s) {
   xm::Pattern p(ROWS, CHANNELS);
+  const double l = s.level;
   for (int b = 0; b < 4; ++b) {
     const Chord &ch = chords().at(bars[size_t(b)]);
     const int r0 = b * BAR;
-    for (int v = 0; v < 3; ++v) note(p, r0, PAD0 + v, ch.voicing[size_t(v)], PAD, s.pad_volume);
+    for (int v = 0; v < 3; ++v) note(p, r0, PAD0 + v, ch.voicing[size_t(v)], PAD, scaled(s.pad_volume, l));
     if (s.busy_bass) {
       const int steps[] = {0, 0, 12, 0, 0, 12, 7, 12};
-      for (int i = 0; i < 8; ++i) note(p, r0 + 2 * i, BASS, ch.root + steps[i], BASS_VOICE, i % 2 ? s.bass_volume - 12 : s.bass_volume);
+      for (int i = 0; i < 8; ++i) note(p, r0 + 2 * i, BASS, ch.root + steps[i], BASS_VOICE, scaled(i % 2 ? s.bass_volume - 12 : s.bass_volume, l));
     } else {
-      note(p, r0, BASS, ch.root, BASS_VOICE, s.bass_volume);
-      note(p, r0 + 10, BASS, ch.root + 7, BASS_VOICE, s.bass_volume - 14);
-      note(p, r0 + 12, BASS, ch.root + 12, BASS_VOICE, s.bass_volume - 10);
+      note(p, r0, BASS, ch.root, BASS_VOICE, scaled(s.bass_volume, l));
+      note(p, r0 + 10, BASS, ch.root + 7, BASS_VOICE, scaled(s.bass_volume - 14, l));
+      note(p, r0 + 12, BASS, ch.root + 12, BASS_VOICE, scaled(s.bass_volume - 10, l));
     }
     if (s.arp_volume > 0) {
+      // The arpeggio steps from side to side around its place.
       const int tones[] = {ch.voicing[0], ch.voicing[1], ch.voicing[2], ch.voicing[0] + 12, ch.voicing[2], ch.voicing[1]};
       const int step = s.arp_sixteenths ? 1 : 2;
-      for (int i = 0, r = r0; r < r0 + BAR; r += step, ++i) note(p, r, ARP, tones[i % 6] + 12, PLUCK, s.arp_volume - (i % 2 ? 6 : 0));
+      for (int i = 0, r = r0; r < r0 + BAR; r += step, ++i)
+        note(p, r, ARP, tones[i % 6] + 12, PLUCK, scaled(s.arp_volume - (i % 2 ? 6 : 0), l), i % 2 ? 0xc0 : 0x40);
     }
-    if (s.drums) {
-      for (int r : s.kick_four ? std::vector<int>{0, 4, 8, 12} : std::vector<int>{0, 10}) note(p, r0 + r, KICK, 60, KICK_DRUM, 56);
-      for (int r : {4, 12}) note(p, r0 + r, SNARE, 60, SNARE_DRUM, s.kick_four ? 44 : 22);
-    }
-    for (int r = 0; r < BAR; r += s.kick_four ? 1 : 2) {
-      const bool offbeat = r % 4 == 2;
-      note(p, r0 + r, HATS, 60, HAT_DRUM, offbeat ? (s.kick_four ? 34 : 22) : (s.kick_four ? 14 : 12));
-    }
+    for (int r : s.kick_four ? std::vector<int>{0, 4, 8, 12} : std::vector<int>{0, 10}) note(p, r0 + r, KICK, 60, KICK_DRUM, scaled(s.kick_volume, l));
+    for (int r : {4, 12}) note(p, r0 + r, SNARE, 60, SNARE_DRUM, scaled(s.snare_volume, l));
+    if (s.hat_volume > 0)
+      for (int r = 0; r < BAR; r += s.kick_four ? 1 : 2) {
+        const bool offbeat = r % 4 == 2;
+        note(p, r0 + r, HATS, 60, HAT_DRUM, scaled(offbeat ? s.hat_volume : s.hat_volume * 3 / 5, l));
+      }
   }
   if (!melody.empty()) {
-    line(p, MELODY, 0, melody, LEAD_VOICE, s.melody_volume);
-    line(p, ECHO, 3, melody, LEAD_VOICE, s.echo_volume);
-  }
-  // Spread the pads and the echo across the stereo field.
-  const std::pair<Channel, int> pans[] = {{PAD0, 0x50}, {PAD2, 0xb0}, {ECHO, 0x40}, {ARP, 0xa0}};
-  for (const auto &[c, pan] : pans) {
-    p.at(0, c).effect = 0x08;
-    p.at(0, c).param = uint8_t(pan);
+    line(p, MELODY, 0, melody, LEAD_VOICE, scaled(s.melody_volume, l));
+    line(p, ECHO, 3, melody, LEAD_VOICE, scaled(s.echo_volume, l));
   }
   return p;
 }
 
 // A snare run over the last bar that lifts a quiet pattern into the next one.
-void snare_roll(xm::Pattern &p) {
-  for (int r = 48; r < 64; r += r < 56 ? 2 : 1) note(p, r, SNARE, 60, SNARE_DRUM, 16 + (r - 48) * 2);
+void snare_roll(xm::Pattern &p, int loudest) {
+  for (int r = 48; r < 64; r += r < 56 ? 2 : 1) note(p, r, SNARE, 60, SNARE_DRUM, loudest / 3 + (r - 48) * loudest * 2 / 45);
 }
 
 xm::Module title_theme() {
@@ -132,8 +145,13 @@ xm::Module title_theme() {
   m.instruments = {instruments::pad(28), instruments::electric_piano(), instruments::bass(false), instruments::pluck(),
                    instruments::kick(),  instruments::snare(),          instruments::hat()};
   const std::vector<std::string> a{"Cmaj7", "Am7", "Fmaj7", "G"}, b1{"Dm7", "G7", "Em7", "Am7"}, b2{"Fmaj7", "G", "Cmaj7", "Cmaj7"};
-  const Style intro{0, 0, 0, 44, 26, false, false, false, false};
-  const Style calm{42, 14, 20, 44, 22, true, false, false, false};
+  // Pads and bass alone; the melody arrives over hats; the drums join;
+  // a breakdown without them; and back to the whole band before the loop.
+  //                      melody echo arp bass pad kick snare hat  four   16ths  busy   level
+  const Style intro{0, 0, 0, 40, 30, 0, 0, 0, false, false, false, 0.62};
+  const Style build{42, 20, 18, 44, 24, 0, 0, 44, false, false, false, 0.85};
+  const Style full{46, 22, 22, 48, 24, 56, 30, 56, false, false, false, 1.0};
+  const Style breakdown{42, 24, 0, 30, 34, 0, 0, 32, false, false, false, 0.72};
   const std::string a1 =
       "E5 . . . . . G5 . . . B5 . . . . .  A5 . . . . . G5 . E5 . . . . . . .  "
       "F5 . . . . . E5 . . . C5 . . . . .  D5 . . . . . . . . . . . - . . .";
@@ -146,7 +164,7 @@ xm::Module title_theme() {
   const std::string m2 =
       "A5 . . . G5 . F5 . . . . . E5 . . .  D5 . . . . . . . G5 . . . . . . .  "
       "E5 . . . . . . . . . . . . . . .  - . . . . . . . . . . . . . . .";
-  m.patterns = {compose(a, "", intro), compose(a, a1, calm), compose(a, a2, calm), compose(b1, m1, calm), compose(b2, m2, calm)};
+  m.patterns = {compose(a, "", intro), compose(a, a1, build), compose(a, a2, full), compose(b1, m1, full), compose(b2, m2, breakdown)};
   m.order = {0, 1, 2, 3, 4, 2};
   return m;
 }
@@ -160,9 +178,13 @@ xm::Module game_theme() {
   m.instruments = {instruments::pad(6), instruments::lead(),  instruments::bass(true), instruments::pluck(),
                    instruments::kick(), instruments::snare(), instruments::hat()};
   const std::vector<std::string> a{"Am", "F", "C", "G"}, b{"F", "G", "Em", "Am"}, c{"Dm", "Em", "F", "G"};
-  const Style drive{40, 12, 18, 46, 16, true, true, true, true};
-  const Style intro{0, 0, 18, 46, 16, true, true, true, true};
-  const Style breakdown{36, 12, 22, 30, 24, false, false, true, false};
+  // Kick, hats and bass; the arpeggio and pads build into the full band
+  // for four patterns; a breakdown without drums rolls back into it.
+  //                      melody echo arp bass pad kick snare hat  four  16ths busy  level
+  const Style intro{0, 0, 0, 42, 0, 50, 0, 28, true, true, true, 0.7};
+  const Style build{0, 0, 18, 44, 14, 54, 26, 30, true, true, true, 0.85};
+  const Style drive{40, 18, 18, 46, 16, 56, 44, 34, true, true, true, 1.0};
+  const Style breakdown{36, 18, 22, 28, 26, 0, 0, 0, false, true, false, 0.74};
   const std::string a1 =
       "A4 . C5 . E5 . A5 . G5 . E5 . C5 . E5 .  F5 . . . E5 . C5 . A4 . C5 . . . . .  "
       "G5 . . . E5 . G5 . C6 . B5 . G5 . E5 .  D5 . . . . . B4 . D5 . G5 . . . - .";
@@ -175,10 +197,12 @@ xm::Module game_theme() {
   const std::string c1 =
       "D5 . F5 . A5 . D6 . C6 . A5 . F5 . A5 .  E5 . G5 . B5 . E6 . D6 . B5 . G5 . B5 .  "
       "C6 . . . A5 . F5 . C6 . . . F6 . . .  E6 . . . D6 . . . B5 . . . G5 . - .";
-  xm::Pattern quiet = compose(a, a2, breakdown);
-  snare_roll(quiet);
-  m.patterns = {compose(a, "", intro), compose(a, a1, drive), compose(a, a2, drive), compose(b, b1, drive), compose(c, c1, drive), quiet};
-  m.order = {0, 1, 2, 3, 4, 5, 1, 2, 3, 4};
+  xm::Pattern rising = compose(a, "", build), quiet = compose(a, a2, breakdown), lifting = compose(b, b1, breakdown);
+  snare_roll(rising, 44);
+  snare_roll(lifting, 40);
+  m.patterns = {compose(a, "", intro), rising,  compose(a, a1, drive), compose(a, a2, drive), compose(b, b1, drive),
+                compose(c, c1, drive), quiet, lifting};
+  m.order = {0, 1, 2, 3, 4, 5, 6, 7, 2, 5};
   return m;
 }
 
