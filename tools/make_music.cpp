@@ -148,10 +148,11 @@ xm::Module title_theme() {
   // Pads and bass alone; the melody arrives over hats; the drums join;
   // a breakdown without them; and back to the whole band before the loop.
   //                      melody echo arp bass pad kick snare hat  four   16ths  busy   level
-  const Style intro{0, 0, 0, 40, 30, 0, 0, 0, false, false, false, 0.62};
-  const Style build{42, 20, 18, 44, 24, 0, 0, 44, false, false, false, 0.85};
-  const Style full{46, 22, 22, 48, 24, 56, 30, 56, false, false, false, 1.0};
-  const Style breakdown{42, 24, 0, 30, 34, 0, 0, 32, false, false, false, 0.72};
+  constexpr double MIX = 0.89;  // the whole tune's level in the game's mixer
+  const Style intro{0, 0, 0, 40, 30, 0, 0, 0, false, false, false, 0.72 * MIX};
+  const Style build{42, 20, 18, 44, 24, 0, 0, 50, false, false, false, 0.85 * MIX};
+  const Style full{46, 22, 22, 48, 24, 56, 30, 56, false, false, false, MIX};
+  const Style breakdown{42, 24, 0, 30, 34, 0, 0, 40, false, false, false, 0.8 * MIX};
   const std::string a1 =
       "E5 . . . . . G5 . . . B5 . . . . .  A5 . . . . . G5 . E5 . . . . . . .  "
       "F5 . . . . . E5 . . . C5 . . . . .  D5 . . . . . . . . . . . - . . .";
@@ -181,10 +182,11 @@ xm::Module game_theme() {
   // Kick, hats and bass; the arpeggio and pads build into the full band
   // for four patterns; a breakdown without drums rolls back into it.
   //                      melody echo arp bass pad kick snare hat  four  16ths busy  level
-  const Style intro{0, 0, 0, 42, 0, 50, 0, 28, true, true, true, 0.7};
-  const Style build{0, 0, 18, 44, 14, 54, 26, 30, true, true, true, 0.85};
-  const Style drive{40, 18, 18, 46, 16, 56, 44, 34, true, true, true, 1.0};
-  const Style breakdown{36, 18, 22, 28, 26, 0, 0, 0, false, true, false, 0.74};
+  constexpr double MIX = 0.9;  // the whole tune's level in the game's mixer
+  const Style intro{0, 0, 0, 42, 0, 50, 0, 28, true, true, true, 0.78 * MIX};
+  const Style build{0, 0, 18, 44, 14, 54, 26, 30, true, true, true, 0.88 * MIX};
+  const Style drive{40, 18, 18, 46, 16, 56, 44, 34, true, true, true, MIX};
+  const Style breakdown{36, 18, 22, 28, 26, 0, 0, 0, false, true, false, 0.8 * MIX};
   const std::string a1 =
       "A4 . C5 . E5 . A5 . G5 . E5 . C5 . E5 .  F5 . . . E5 . C5 . A4 . C5 . . . . .  "
       "G5 . . . E5 . G5 . C6 . B5 . G5 . E5 .  D5 . . . . . B4 . D5 . G5 . . . - .";
@@ -198,8 +200,8 @@ xm::Module game_theme() {
       "D5 . F5 . A5 . D6 . C6 . A5 . F5 . A5 .  E5 . G5 . B5 . E6 . D6 . B5 . G5 . B5 .  "
       "C6 . . . A5 . F5 . C6 . . . F6 . . .  E6 . . . D6 . . . B5 . . . G5 . - .";
   xm::Pattern rising = compose(a, "", build), quiet = compose(a, a2, breakdown), lifting = compose(b, b1, breakdown);
-  snare_roll(rising, 44);
-  snare_roll(lifting, 40);
+  snare_roll(rising, 40);
+  snare_roll(lifting, 36);
   m.patterns = {compose(a, "", intro), rising,  compose(a, a1, drive), compose(a, a2, drive), compose(b, b1, drive),
                 compose(c, c1, drive), quiet, lifting};
   m.order = {0, 1, 2, 3, 4, 5, 6, 7, 2, 5};

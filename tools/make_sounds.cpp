@@ -16,8 +16,10 @@ using synth::Buffer;
 using synth::PI;
 
 constexpr int RATE = 44100;
-// Every effect is brought to the same loudness with headroom below full scale.
-constexpr float LOUDNESS = 0.2f, PEAK = 0.89f;
+// Every effect is brought to the same loudness over its loudest 400 ms, loud
+// enough to stand out over the music, its peaks (between samples too) at
+// most -1.5 dBFS.
+constexpr float LOUDNESS = 0.44f, PEAK = 0.84f;
 
 // A square wave built from its first odd harmonics, so nothing aliases.
 double soft_square(double phase) {
@@ -144,7 +146,7 @@ int main(int argc, char **argv) {
   };
   for (const Effect &e : effects) {
     Buffer b = e.make();
-    synth::normalise(b, LOUDNESS, PEAK);
+    synth::level(b, RATE, LOUDNESS, PEAK);
     synth::fade_ends(b, 64, 512);
     const std::string path = (folder / e.file).string();
     if (!synth::write_wav(path, b, RATE)) {

@@ -52,6 +52,64 @@ void normalise(Buffer &b, float rms, float peak) {
   for (float &v : b) v *= gain;
 }
 
+float momentary_of(const Buffer &b, int rate) {
+  const size_t window = size_t(rate) * 2 / 5;
+  double sum = 0, loudest = 0;
+  for (size_t i = 0; i < b.size(); ++i) {
+    sum += double(b[i]) * b[i];
+    if (i >= window) sum -= double(b[i - window]) * b[i - window];
+    loudest = std::max(loudest, sum);
+  }
+  return float(std::sqrt(std::max(loudest, 0.0) / double(window)));
+}
+
+// The peak between samples too: each gap is filled in at quarter steps by
+// a Hann-windowed sinc over 16 neighbours on either side.
+float true_peak_of(const Buffer &b) {
+  constexpr int TAPS = 16;
+  float peak = peak_of(b);
+  const int n = int(b.size());
+  for (int i = 0; i + 1 < n; ++i)
+    for (double offset : {0.25, 0.5, 0.75}) {
+      double v = 0;
+      for (int k = -TAPS + 1; k <= TAPS; ++k) {
+        const int j = i + k;
+        if (j < 0 || j >= n) continue;
+        const double x = offset - k;
+        v += b[size_t(j)] * std::sin(PI * x) / (PI * x) * (0.5 + 0.5 * std::cos(PI * x / TAPS));
+      }
+      peak = std::max(peak, float(std::fabs(v)));
+    }
+  return peak;
+}
+
+void level(Buffer &b, int rate, float rms, float ceiling) {
+  const Buffer original = b;
+  float bend_at = ceiling;
+  // A bent waveform can still swing past the ceiling between samples; then
+  // the bend starts lower.
+  for (int pass = 0; pass < 4; ++pass) {
+    b = original;
+    const float knee = bend_at * 0.7f, room = bend_at - knee;
+    // Each bend lowers the loudness a little; a few rounds settle it.
+    for (int round = 0; round < 6; ++round) {
+      const float now = momentary_of(b, rate);
+      if (now <= 0) return;
+      for (float &v : b) {
+        const float a = std::fabs(v * rms / now);
+        const float bent = a <= knee ? a : knee + room * std::tanh((a - knee) / room);
+        v = std::copysign(bent, v);
+      }
+    }
+    const float peak = true_peak_of(b);
+    if (peak <= ceiling) return;
+    bend_at *= ceiling / peak;
+  }
+  const float peak = true_peak_of(b);
+  if (peak > ceiling)
+    for (float &v : b) v *= ceiling / peak;
+}
+
 void fade_ends(Buffer &b, int in_samples, int out_samples) {
   const int n = int(b.size());
   for (int i = 0; i < std::min(in_samples, n); ++i) b[size_t(i)] *= float(i) / float(in_samples);

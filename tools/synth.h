@@ -39,11 +39,20 @@ class LowPass {
 // Scales the buffer so that its loudness (RMS over the part above -40 dB of
 // its peak) matches `rms`, never letting the peak pass `peak`.
 void normalise(Buffer &b, float rms, float peak);
+// The RMS of the loudest 400 ms of the buffer (silence past its ends counts
+// in), the span over which a listener hears a short sound's loudness.
+float momentary_of(const Buffer &b, int rate);
+// Brings the loudest 400 ms to `rms`, bending the few peaks that would pass
+// `ceiling` smoothly under it, so that short, peaky sounds reach the same
+// loudness as steady ones without clipping.
+void level(Buffer &b, int rate, float rms, float ceiling);
 // Short linear fades at both ends, so that a sound never starts or stops with a click.
 void fade_ends(Buffer &b, int in_samples, int out_samples);
 // Peak and RMS as above, for checks and tests.
 float peak_of(const Buffer &b);
 float loudness_of(const Buffer &b);
+// The peak including what lies between samples once they are played.
+float true_peak_of(const Buffer &b);
 
 // Writes mono 16-bit PCM; false when the file cannot be written.
 bool write_wav(const std::string &path, const Buffer &b, int rate);
