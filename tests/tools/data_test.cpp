@@ -234,19 +234,19 @@ class AudioDataTest : public DataTest {
 
 const char *const sounds[] = {"sfx0005.wav", "sfx0000.wav", "sfx0001.wav", "sfx0004.wav", "score_up.wav", "sfx0008.wav"};
 
-// Gated loudness, as the generator measures it: the part above 1% of the peak.
-float loudness(const int16_t *data, unsigned n, float *peak) {
+// Loudness as the generator measures it: the RMS of the loudest 400 ms, the
+// span over which a short sound is heard.
+float loudness(const int16_t *data, unsigned n, unsigned rate, float *peak) {
   *peak = 0;
   for (unsigned i = 0; i < n; ++i) *peak = std::max(*peak, std::fabs(data[i] / 32768.0f));
-  double sum = 0;
-  unsigned counted = 0;
+  const unsigned window = rate * 2 / 5;
+  double sum = 0, loudest = 0;
   for (unsigned i = 0; i < n; ++i) {
-    const float v = data[i] / 32768.0f;
-    if (std::fabs(v) < *peak * 0.01f) continue;
-    sum += double(v) * v;
-    ++counted;
+    sum += double(data[i]) * data[i];
+    if (i >= window) sum -= double(data[i - window]) * data[i - window];
+    loudest = std::max(loudest, sum);
   }
-  return counted ? float(std::sqrt(sum / counted)) : 0.0f;
+  return float(std::sqrt(std::max(loudest, 0.0) / window) / 32768.0);
 }
 
 TEST_F(AudioDataTest, TheSixSoundsLoadAsShortUnclippedSamplesOfEvenLoudness) {
@@ -261,7 +261,7 @@ TEST_F(AudioDataTest, TheSixSoundsLoadAsShortUnclippedSamplesOfEvenLoudness) {
     EXPECT_GT(seconds, 0.05f) << file;
     EXPECT_LT(seconds, 1.5f) << file;
     float peak = 0;
-    levels.push_back(loudness(static_cast<const int16_t *>(al_get_sample_data(s.get())), n, &peak));
+    levels.push_back(loudness(static_cast<const int16_t *>(al_get_sample_data(s.get())), n, al_get_sample_frequency(s.get()), &peak));
     EXPECT_LT(peak, 0.95f) << file;
     EXPECT_GT(peak, 0.3f) << file;
   }
