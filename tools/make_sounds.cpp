@@ -19,7 +19,7 @@ constexpr int RATE = 44100;
 // Every effect is brought to the same loudness over its loudest 400 ms, loud
 // enough to stand out over the music, its peaks (between samples too) at
 // most -1.5 dBFS.
-constexpr float LOUDNESS = 0.44f, PEAK = 0.84f;
+constexpr float LOUDNESS = 0.5f, PEAK = 0.84f;
 
 // A square wave built from its first odd harmonics, so nothing aliases.
 double soft_square(double phase) {
@@ -46,12 +46,15 @@ struct Voice {
 
 double attack(double t, double time) { return t < time ? t / time : 1.0; }
 
-// A ball collected: a quick upward blip.
+// A ball collected: a quick upward blip and its brighter answer.
 Buffer collect() {
   Voice v;
-  return render(0.16, [&](double t) {
-    const double hz = 900 * std::pow(1500.0 / 900.0, std::min(t / 0.05, 1.0));
-    return soft_square(v.step(hz)) * 0.6 * attack(t, 0.002) * std::exp(-t / 0.045);
+  return render(0.3, [&](double t) {
+    const bool answer = t >= 0.09;
+    const double local = answer ? t - 0.09 : t;
+    const double from = answer ? 1350 : 900, to = answer ? 2250 : 1500;
+    const double hz = from * std::pow(to / from, std::min(local / 0.05, 1.0));
+    return soft_square(v.step(hz)) * 0.6 * attack(local, 0.002) * std::exp(-local / (answer ? 0.08 : 0.05));
   });
 }
 
@@ -92,11 +95,15 @@ Buffer death() {
 Buffer play_start() {
   Voice v;
   synth::Noise noise(0x5eed0004u);
-  synth::LowPass sweep(300, RATE);
+  // Two filter stages, so that no hiss near the top of the band swings the
+  // played wave far past its samples.
+  synth::LowPass sweep(300, RATE), smooth(300, RATE);
   return render(0.36, [&](double t) {
-    sweep.set_cutoff(300 * std::pow(4000.0 / 300.0, std::min(t / 0.25, 1.0)), RATE);
+    const double cutoff = 300 * std::pow(4000.0 / 300.0, std::min(t / 0.25, 1.0));
+    sweep.set_cutoff(cutoff, RATE);
+    smooth.set_cutoff(cutoff, RATE);
     const double env = std::sin(PI * std::min(t / 0.36, 1.0));
-    const double air = sweep.step(noise.next()) * 0.8;
+    const double air = smooth.step(sweep.step(noise.next())) * 1.6;
     const double tone = std::sin(v.step(330 * std::pow(3.0, std::min(t / 0.3, 1.0)))) * 0.5;
     return (air + tone) * env * env;
   });

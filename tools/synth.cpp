@@ -52,12 +52,43 @@ void normalise(Buffer &b, float rms, float peak) {
   for (float &v : b) v *= gain;
 }
 
+namespace {
+// A two-pole, two-zero filter section.
+struct Biquad {
+  double b0, b1, b2, a1, a2;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  double step(double x) {
+    const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1, x1 = x, y2 = y1, y1 = y;
+    return y;
+  }
+};
+
+// The loudness meters' weighting (a +4 dB shelf above about 1.7 kHz and a
+// high-pass near 38 Hz), so that a low thud and a bright chime levelled
+// alike also sound alike.
+Buffer k_weighted(const Buffer &b, int rate) {
+  double k = std::tan(PI * 1681.974450955533 / rate), q = 0.7071752369554196;
+  const double vh = std::pow(10.0, 3.999843853973347 / 20), vb = std::pow(vh, 0.4996667741545416);
+  double a0 = 1 + k / q + k * k;
+  Biquad shelf{(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0, 2 * (k * k - 1) / a0,
+               (1 - k / q + k * k) / a0};
+  k = std::tan(PI * 38.13547087602444 / rate), q = 0.5003270373238773;
+  a0 = 1 + k / q + k * k;
+  Biquad high_pass{1, -2, 1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+  Buffer out(b.size());
+  for (size_t i = 0; i < b.size(); ++i) out[i] = float(high_pass.step(shelf.step(b[i])));
+  return out;
+}
+}  // namespace
+
 float momentary_of(const Buffer &b, int rate) {
+  const Buffer w = k_weighted(b, rate);
   const size_t window = size_t(rate) * 2 / 5;
   double sum = 0, loudest = 0;
-  for (size_t i = 0; i < b.size(); ++i) {
-    sum += double(b[i]) * b[i];
-    if (i >= window) sum -= double(b[i - window]) * b[i - window];
+  for (size_t i = 0; i < w.size(); ++i) {
+    sum += double(w[i]) * w[i];
+    if (i >= window) sum -= double(w[i - window]) * w[i - window];
     loudest = std::max(loudest, sum);
   }
   return float(std::sqrt(std::max(loudest, 0.0) / double(window)));
@@ -88,7 +119,7 @@ void level(Buffer &b, int rate, float rms, float ceiling) {
   float bend_at = ceiling;
   // A bent waveform can still swing past the ceiling between samples; then
   // the bend starts lower.
-  for (int pass = 0; pass < 4; ++pass) {
+  for (int pass = 0; pass < 10; ++pass) {
     b = original;
     const float knee = bend_at * 0.7f, room = bend_at - knee;
     // Each bend lowers the loudness a little; a few rounds settle it.

@@ -40,7 +40,8 @@ class LowPass {
 // its peak) matches `rms`, never letting the peak pass `peak`.
 void normalise(Buffer &b, float rms, float peak);
 // The RMS of the loudest 400 ms of the buffer (silence past its ends counts
-// in), the span over which a listener hears a short sound's loudness.
+// in), the span over which a listener hears a short sound's loudness, with
+// the loudness meters' weighting of low and high frequencies.
 float momentary_of(const Buffer &b, int rate);
 // Brings the loudest 400 ms to `rms`, bending the few peaks that would pass
 // `ceiling` smoothly under it, so that short, peaky sounds reach the same
