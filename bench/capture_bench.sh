@@ -6,12 +6,12 @@
 # load. With a second build folder (for instance an older revision that
 # still saved every frame as a PNG) both are run one after the other on the
 # same demo, for a side-by-side figure.
-#   bench/capture_bench.sh [build-dir [other-build-dir]]
+#   [CAPTURE_TICKS=3600] bench/capture_bench.sh [build-dir [other-build-dir]]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
 other=${2:-}
-ticks=3600
+ticks=${CAPTURE_TICKS:-3600}
 work=$(mktemp -d /tmp/capture-bench.XXXXXX)
 xvfb_pid=
 trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
