@@ -188,6 +188,8 @@ bool avc_encode_video(const char *output, int frames, int fps) {
   std::string partial = folder + (slash == std::string::npos ? "/." : ".") + base + ".XXXXXX";
   int fd = mkstemp(partial.data());
   if (fd < 0) return avc_fail("could not write into the video's folder.");
+  // Readable by others like any file the player saves, not private as made.
+  fchmod(fd, 0644);
   close(fd);
   std::string capture_folder = avc_temp_folder();
   AVC_ENCODER_PROCESS encoder;
