@@ -161,7 +161,9 @@ int avc_wait_encoder(AVC_ENCODER_PROCESS *process) {
   if (process->input >= 0) close(process->input);
   process->input = -1;
   if (process->pid <= 0) return -1;
-  bool stopping = false;
+  // A stopped capture wants nothing more of the encoder.
+  bool stopping = avc_capture_stopped();
+  if (stopping) kill(process->pid, SIGTERM);
   int status = 0;
   while (waitpid(process->pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
