@@ -253,7 +253,9 @@ TEST_F(Capture, EveryFailureOrStopLeavesNoFileBehindAndTheSoundOn) {
        "ffmpeg ended with status 1"},
       {"the join fails", "case \"$*\" in *pipe:0*) cat >/dev/null;; *) exit 4;; esac", {.length = 5}, 60, 2,
        "could not join the pictures and the sound (ffmpeg ended with status 4)"},
-      {"a signal while joining", "case \"$*\" in *pipe:0*) cat >/dev/null;; *) kill -TERM $PPID; sleep 20;; esac",
+      // Stopped rather than waited for, the join never leaves its mark.
+      {"a signal while joining",
+       "case \"$*\" in *pipe:0*) cat >/dev/null;; *) kill -TERM $PPID; sleep 3; touch \"$0.joined\";; esac",
        {.length = 5}, 60, 2, "the capture was stopped."},
       {"the first start fails", "", {.length = 5, .failing_start = 1}, 60, 1, "could not start"},
       {"the second start fails", "", {.length = 5, .failing_start = 2}, 60, 2, "could not start again"},
@@ -275,10 +277,9 @@ TEST_F(Capture, EveryFailureOrStopLeavesNoFileBehindAndTheSoundOn) {
       setenv("PATH", saved_path_.c_str(), 1);
     }
     SyntheticRun run = c.run;
-    double start = al_get_time();
     EXPECT_FALSE(avc_start_capture(q7f_display, out_.file("video.mp4").c_str(), start_run, run_tick, draw_tick,
                                    c.fps, 0, &run));
-    EXPECT_LT(al_get_time() - start, 10.0) << "a stopped encoder is not waited for";
+    EXPECT_FALSE(fs::exists(fakes_.file("ffmpeg.joined"))) << "the encoder was waited for, not stopped";
     EXPECT_EQ(run.starts, c.starts);
     EXPECT_NE(std::string(avc_capture_error()).find(c.error), std::string::npos) << avc_capture_error();
     EXPECT_TRUE(temp_folder_is_empty());
