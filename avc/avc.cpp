@@ -234,7 +234,9 @@ void show_preview(ALLEGRO_DISPLAY *display, ALLEGRO_BITMAP *frame, const AVC_PRO
 class ProgressShown {
  public:
   ProgressShown(ALLEGRO_DISPLAY *display, AVC_PASS pass, int fps)
-      : display_(display), progress_{pass, 0, avc_expected_frames, fps, 0}, start_(al_get_time()),
+      : display_(display),
+        progress_{pass, 0, avc_expected_frames, fps, 0},
+        start_(al_get_time()),
         terminal_(isatty(STDOUT_FILENO) != 0) {}
   void update(int done, ALLEGRO_BITMAP *frame) {
     double now = al_get_time();

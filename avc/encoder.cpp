@@ -92,26 +92,50 @@ bool avc_encoder_available() {
 
 std::vector<std::string> avc_frame_encoder_arguments(int width, int height, int fps, const std::string &video) {
   // The protocol prefix keeps a name with a colon from being read as an address.
-  return {ENCODER, "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgba", "-s",
-          std::to_string(width) + "x" + std::to_string(height), "-r", std::to_string(fps), "-i", "pipe:0",
-          "-vf", PAD_TO_EVEN, "-c:v", "libx264", "-preset", PRESET, "-crf", QUALITY, "-pix_fmt", "yuv420p",
-          "-f", "mp4", "file:" + video};
+  return {ENCODER,
+          "-nostdin",
+          "-loglevel",
+          "error",
+          "-y",
+          "-f",
+          "rawvideo",
+          "-pix_fmt",
+          "rgba",
+          "-s",
+          std::to_string(width) + "x" + std::to_string(height),
+          "-r",
+          std::to_string(fps),
+          "-i",
+          "pipe:0",
+          "-vf",
+          PAD_TO_EVEN,
+          "-c:v",
+          "libx264",
+          "-preset",
+          PRESET,
+          "-crf",
+          QUALITY,
+          "-pix_fmt",
+          "yuv420p",
+          "-f",
+          "mp4",
+          "file:" + video};
 }
 
 std::vector<std::string> avc_join_arguments(const std::string &video, const std::string &sound, int frequency,
                                             int frames, int fps, const std::string &output) {
   std::vector<std::string> arguments = {ENCODER, "-nostdin", "-loglevel", "error", "-y", "-i", "file:" + video};
   if (frequency > 0) {
-    arguments.insert(arguments.end(), {"-f", "s16le", "-ar", std::to_string(frequency), "-ac", "2", "-i",
-                                       "file:" + sound});
+    arguments.insert(arguments.end(),
+                     {"-f", "s16le", "-ar", std::to_string(frequency), "-ac", "2", "-i", "file:" + sound});
   }
   arguments.insert(arguments.end(), {"-map", "0:v", "-c:v", "copy"});
   if (frequency > 0) {
     // The sound pass is paced by a timer and the mixer, so its length differs
     // a little from the frames'; it is padded with silence or cut to theirs.
     std::string samples = std::to_string(static_cast<long long>(frames) * frequency / fps);
-    arguments.insert(arguments.end(), {"-map", "1:a", "-af", "apad=whole_len=" + samples + ",atrim=end_sample=" + samples,
-                                       "-c:a", "mp3"});
+    arguments.insert(arguments.end(), {"-map", "1:a", "-af",
+                                       "apad=whole_len=" + samples + ",atrim=end_sample=" + samples, "-c:a", "mp3"});
   }
   arguments.insert(arguments.end(), {"-f", "mp4", "file:" + output});
   return arguments;
@@ -195,17 +219,18 @@ bool avc_encode_video(const char *output, int frames, int fps) {
   close(fd);
   std::string capture_folder = avc_temp_folder();
   AVC_ENCODER_PROCESS encoder;
-  bool joined = avc_spawn_encoder(avc_join_arguments(capture_folder + "/" + AVC_VIDEO_FILE,
-                                                     capture_folder + "/" + AVC_AUDIO_FILE, avc_audio_frequency,
-                                                     frames, fps, partial),
-                                  false, &encoder);
+  bool joined =
+      avc_spawn_encoder(avc_join_arguments(capture_folder + "/" + AVC_VIDEO_FILE, capture_folder + "/" + AVC_AUDIO_FILE,
+                                           avc_audio_frequency, frames, fps, partial),
+                        false, &encoder);
   int status = joined ? avc_wait_encoder(&encoder) : -1;
   if (joined && avc_capture_stopped()) {
     joined = avc_fail("the capture was stopped.");
   } else if (joined && status != 0) {
     joined = avc_fail("the encoder could not join the pictures and the sound (" + avc_encoder_status(status) + ").");
   }
-  if (joined && std::rename(partial.c_str(), output) != 0) joined = avc_fail("could not save the video under its name.");
+  if (joined && std::rename(partial.c_str(), output) != 0)
+    joined = avc_fail("could not save the video under its name.");
   if (!joined) std::remove(partial.c_str());
   return joined;
 }

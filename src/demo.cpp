@@ -40,7 +40,6 @@ constexpr const char *CAPTURE_SWITCH = "--capture_demo";
 constexpr const char *CAPTURE_OUTPUT_SWITCH = "--capture_output";
 constexpr const char *RESET_STATS_SWITCH = "--reset-steam-stats";
 
-
 constexpr int CAPTURE_FPS = 60;
 constexpr const char *VIDEO_FOLDER = "Marblo";
 constexpr const char *VIDEO_NAME = "myvideo.mp4";
