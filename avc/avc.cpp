@@ -247,9 +247,8 @@ class ProgressShown {
       show_preview(display_, frame, progress_);
     }
     double interval = terminal_ ? TERMINAL_INTERVAL : LOG_INTERVAL;
-    if (now - last_line_ >= interval) {
-      // The first line of a log comes after an interval, not at once.
-      if (last_line_ > 0 || terminal_) print(terminal_ ? "\r" : "", terminal_ ? "\033[K" : "\n");
+    if (last_line_ < 0 || now - last_line_ >= interval) {
+      print(terminal_ ? "\r" : "", terminal_ ? "\033[K" : "\n");
       last_line_ = now;
     }
   }
@@ -269,7 +268,7 @@ class ProgressShown {
 
   ALLEGRO_DISPLAY *display_;
   AVC_PROGRESS progress_;
-  double start_, last_preview_ = -1, last_line_ = 0;
+  double start_, last_preview_ = -1, last_line_ = -1;
   bool terminal_;
 };
 

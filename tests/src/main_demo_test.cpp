@@ -296,10 +296,10 @@ TEST_F(ProgramDemo, AStoppedCaptureEndsAtOnceAndLeavesNothingBehind) {
     Game game({"--capture_demo", demo_, "--capture_output", video}, true, output);
     unsigned long window = game.window();
     ASSERT_NE(window, 0u);
+    // Stopped once the frame pass has said how far it got.
+    ASSERT_TRUE(wait_for_text(output, "Rendering", std::chrono::seconds(120))) << read_file(output);
     int status = -1;
-    // Asked again while the game is still starting and may miss it.
     for (int attempt = 0; attempt < 20 && status < 0; attempt++) {
-      pause_for(500);
       if (c.escape) {
         press(window, "Escape");
       } else {
