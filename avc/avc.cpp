@@ -1,11 +1,16 @@
-// Video capture: the frame pass, the audio pass through the default mixer's
-// post-process callback, and the private folder that holds their files until
-// the encoder has joined them. Depends on Allegro's image and audio addons,
-// the encoder module and the framework's debug log.
+// Video capture: the frame pass piping frames into the encoder, the audio
+// pass through the default mixer's post-process callback, the progress shown
+// meanwhile, the ways a player stops a capture, and the private folder that
+// holds the passes' files until the encoder has joined them. Depends on
+// Allegro's audio and primitives addons, the encoder module and the
+// framework's debug log.
 #include "avc/avc.h"
 
 #include <allegro5/allegro_audio.h>
+#include <allegro5/allegro_primitives.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "avc/encoder.h"
 #include "q7f/debug.h"
@@ -23,18 +29,26 @@
 namespace {
 
 constexpr const char *FOLDER_TEMPLATE = "avc_XXXXXX";
-constexpr const char *FRAME_PATTERN = "%s/avc_%07d.png";
-constexpr const char *AUDIO_FILE = "avc_audio.raw";
 constexpr float SAMPLE_SCALE = 32768.0f;
 constexpr int STEREO = 2;
 // Samples converted per write on the mixer thread, kept on its stack.
 constexpr unsigned CHUNK_VALUES = 1024;
+constexpr int RGBA = 4;
+// Showing a frame costs about as much as rendering one, so the window and
+// the terminal follow the capture a few times a second, not every frame.
+constexpr double PREVIEW_INTERVAL = 1.0 / 15;
+constexpr double TERMINAL_INTERVAL = 0.25;
+// A terminal that is not one (a log, a pipe) gets a line this often.
+constexpr double LOG_INTERVAL = 5.0;
+constexpr const char *STOPPED = "the capture was stopped.";
 
 }  // namespace
 
 // ---------------------------------------------------------------- module state
 
 int avc_frame_counter = 0;
+int avc_expected_frames = 0;
+AVC_CAPTION_PROC avc_caption_proc = nullptr;
 int avc_audio_frequency = 0;
 ALLEGRO_FILE *avc_audio_output_file = nullptr;
 AVC_TIMINGS avc_last_timings = {};
@@ -42,8 +56,17 @@ AVC_TIMINGS avc_last_timings = {};
 namespace {
 
 std::string temp_folder;
+std::string capture_error;
+// Set by Escape, the window's close button or a signal.
+volatile sig_atomic_t stop_requested = 0;
 // Set by the mixer thread when a write of the audio file falls short.
 std::atomic<bool> audio_write_failed{false};
+
+struct BitmapDeleter {
+  void operator()(ALLEGRO_BITMAP *bitmap) const { al_destroy_bitmap(bitmap); }
+};
+// The last frame of the frame pass, shown behind the audio pass's progress.
+std::unique_ptr<ALLEGRO_BITMAP, BitmapDeleter> last_frame;
 
 }  // namespace
 
@@ -51,19 +74,13 @@ std::atomic<bool> audio_write_failed{false};
 
 namespace {
 
-bool fail(const char *line) {
-  q7f_debug_message("%s\n", line);
-  return false;
-}
+bool fail(const std::string &line) { return avc_fail(line); }
 
 struct TimerDeleter {
   void operator()(ALLEGRO_TIMER *timer) const { al_destroy_timer(timer); }
 };
 struct QueueDeleter {
   void operator()(ALLEGRO_EVENT_QUEUE *queue) const { al_destroy_event_queue(queue); }
-};
-struct BitmapDeleter {
-  void operator()(ALLEGRO_BITMAP *bitmap) const { al_destroy_bitmap(bitmap); }
 };
 
 // The default mixer when it mixes float stereo, the format the callbacks read.
@@ -93,9 +110,63 @@ class Mute {
   ALLEGRO_MIXER *mixer_;
 };
 
+void request_stop(int) { stop_requested = 1; }
+
+// While a capture runs, SIGTERM and SIGINT stop it the way Escape does, so
+// that it can clean up, and an encoder that died makes writes fail instead
+// of killing the program with SIGPIPE. Interrupted waits are not restarted,
+// so a wait for the encoder sees the request at once.
+class SignalGuard {
+ public:
+  SignalGuard() {
+    struct sigaction stop = {};
+    stop.sa_handler = request_stop;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGTERM, &stop, &term_);
+    sigaction(SIGINT, &stop, &int_);
+    sigaction(SIGPIPE, &ignore, &pipe_);
+  }
+  ~SignalGuard() {
+    sigaction(SIGTERM, &term_, nullptr);
+    sigaction(SIGINT, &int_, nullptr);
+    sigaction(SIGPIPE, &pipe_, nullptr);
+  }
+  SignalGuard(const SignalGuard &) = delete;
+  SignalGuard &operator=(const SignalGuard &) = delete;
+
+ private:
+  struct sigaction term_, int_, pipe_;
+};
+
 // Removes the capture folder when the capture ends, however it ends.
 struct TempFilesRemover {
   ~TempFilesRemover() { avc_cleanup_temp_files(); }
+};
+
+// Escape and the window's close button, read from a queue of its own so
+// that the program's own queue keeps its events.
+class StopKeys {
+ public:
+  explicit StopKeys(ALLEGRO_DISPLAY *display) : queue_(al_create_event_queue()) {
+    if (!queue_) return;
+    if (al_is_keyboard_installed()) al_register_event_source(queue_.get(), al_get_keyboard_event_source());
+    if (display) al_register_event_source(queue_.get(), al_get_display_event_source(display));
+  }
+  // True once a stop was asked for, by these keys or a signal.
+  bool stopped() {
+    ALLEGRO_EVENT event;
+    while (queue_ && al_get_next_event(queue_.get(), &event)) {
+      bool escape = event.type == ALLEGRO_EVENT_KEY_DOWN && event.keyboard.keycode == ALLEGRO_KEY_ESCAPE;
+      if (escape || event.type == ALLEGRO_EVENT_DISPLAY_CLOSE) stop_requested = 1;
+    }
+    return stop_requested != 0;
+  }
+
+ private:
+  std::unique_ptr<ALLEGRO_EVENT_QUEUE, QueueDeleter> queue_;
 };
 
 std::string system_temp_folder() {
@@ -119,9 +190,10 @@ ALLEGRO_BITMAP *create_frame_bitmap(ALLEGRO_DISPLAY *display) {
   return bitmap;
 }
 
-// Shows the frame in the window untransformed, so the player sees the
-// capture progress, and leaves the drawing state as it was.
-void show_preview(ALLEGRO_DISPLAY *display, ALLEGRO_BITMAP *frame) {
+// The frame untransformed (black without one) with a progress bar and its
+// caption along the bottom, so the player sees how far the capture has
+// got; the drawing state is left as it was.
+void show_preview(ALLEGRO_DISPLAY *display, ALLEGRO_BITMAP *frame, const AVC_PROGRESS &progress) {
   ALLEGRO_STATE state;
   al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM | ALLEGRO_STATE_BLENDER);
   al_set_target_backbuffer(display);
@@ -132,33 +204,111 @@ void show_preview(ALLEGRO_DISPLAY *display, ALLEGRO_BITMAP *frame) {
   al_get_clipping_rectangle(&x, &y, &w, &h);
   al_reset_clipping_rectangle();
   al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
-  al_draw_bitmap(frame, 0, 0, 0);
+  if (frame) {
+    al_draw_bitmap(frame, 0, 0, 0);
+  } else {
+    al_clear_to_color(al_map_rgb(0, 0, 0));
+  }
+  al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
+  float width = static_cast<float>(al_get_display_width(display));
+  float height = static_cast<float>(al_get_display_height(display));
+  float margin = std::round(std::max(4.0f, height / 30)), bar = std::round(std::max(4.0f, height / 60));
+  float strip = std::round(height / 9);
+  al_draw_filled_rectangle(0, height - strip, width, height, al_map_rgba(0, 0, 0, 176));
+  float left = margin, right = width - margin, bottom = height - margin, top = bottom - bar;
+  al_draw_filled_rectangle(left, top, right, bottom, al_map_rgb(64, 64, 64));
+  if (progress.total > 0) {
+    float part = std::clamp(static_cast<float>(progress.done) / static_cast<float>(progress.total), 0.0f, 1.0f);
+    al_draw_filled_rectangle(left, top, left + (right - left) * part, bottom, al_map_rgb(240, 200, 40));
+  }
+  if (avc_caption_proc) {
+    avc_caption_proc(avc_progress_caption(progress).c_str(), width / 2, height - strip + margin / 2, nullptr);
+  }
   al_flip_display();
   al_set_clipping_rectangle(x, y, w, h);
   al_restore_state(&state);
 }
 
-bool save_frame(ALLEGRO_BITMAP *frame, int number) {
-  char name[4096];
-  int length = std::snprintf(name, sizeof name, FRAME_PATTERN, temp_folder.c_str(), number);
-  if (length < 0 || length >= static_cast<int>(sizeof name)) return false;
-  return al_save_bitmap(name, frame);
+// The window's and the terminal's view of a pass, each updated a few times a
+// second.
+class ProgressShown {
+ public:
+  ProgressShown(ALLEGRO_DISPLAY *display, AVC_PASS pass, int fps)
+      : display_(display),
+        progress_{pass, 0, avc_expected_frames, fps, 0},
+        start_(al_get_time()),
+        terminal_(isatty(STDOUT_FILENO) != 0) {}
+  void update(int done, ALLEGRO_BITMAP *frame) {
+    double now = al_get_time();
+    progress_.done = done;
+    progress_.seconds = now - start_;
+    if (display_ && now - last_preview_ >= PREVIEW_INTERVAL) {
+      last_preview_ = now;
+      show_preview(display_, frame, progress_);
+    }
+    double interval = terminal_ ? TERMINAL_INTERVAL : LOG_INTERVAL;
+    if (last_line_ < 0 || now - last_line_ >= interval) {
+      print(terminal_ ? "\r" : "", terminal_ ? "\033[K" : "\n");
+      last_line_ = now;
+    }
+  }
+  ~ProgressShown() {
+    if (!terminal_) return;
+    progress_.seconds = al_get_time() - start_;
+    print("\r", "\033[K\n");
+  }
+  ProgressShown(const ProgressShown &) = delete;
+  ProgressShown &operator=(const ProgressShown &) = delete;
+
+ private:
+  void print(const char *before, const char *after) const {
+    std::printf("%s%s%s", before, avc_progress_line(progress_).c_str(), after);
+    std::fflush(stdout);
+  }
+
+  ALLEGRO_DISPLAY *display_;
+  AVC_PROGRESS progress_;
+  double start_, last_preview_ = -1, last_line_ = -1;
+  bool terminal_;
+};
+
+// Reads the frame as RGBA rows from the top into pixels.
+bool read_frame(ALLEGRO_BITMAP *frame, std::vector<unsigned char> *pixels) {
+  int width = al_get_bitmap_width(frame), height = al_get_bitmap_height(frame);
+  ALLEGRO_LOCKED_REGION *region = al_lock_bitmap(frame, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_READONLY);
+  if (!region) return false;
+  size_t row = static_cast<size_t>(width) * RGBA;
+  pixels->resize(row * static_cast<size_t>(height));
+  const auto *data = static_cast<const unsigned char *>(region->data);
+  for (int y = 0; y < height; y++) {
+    std::copy_n(data + static_cast<ptrdiff_t>(y) * region->pitch, row, pixels->data() + row * static_cast<size_t>(y));
+  }
+  al_unlock_bitmap(frame);
+  return true;
 }
 
-// Plays the run tick by tick at the rate of the timer.
-void run_paced(ALLEGRO_TIMER *timer, ALLEGRO_EVENT_QUEUE *queue, AVC_LOGIC_PROC logic_proc, void *data) {
+// Plays the run tick by tick at the rate of the timer; false when stopped.
+bool run_paced(ALLEGRO_TIMER *timer, ALLEGRO_EVENT_QUEUE *queue, AVC_LOGIC_PROC logic_proc, int fps, void *data) {
+  StopKeys keys(al_get_current_display());
+  ProgressShown shown(al_get_current_display(), AVC_PASS::SOUND, fps);
   al_register_event_source(queue, al_get_timer_event_source(timer));
   al_start_timer(timer);
-  for (;;) {
+  int ticks = 0;
+  bool running = true;
+  while (running && !keys.stopped()) {
     ALLEGRO_EVENT event;
-    al_wait_for_event(queue, &event);
-    if (event.type == ALLEGRO_EVENT_TIMER && !logic_proc(data)) break;
+    // A signal is seen within a tick even while waiting.
+    if (!al_wait_for_event_timed(queue, &event, 1.0f / static_cast<float>(fps))) continue;
+    if (event.type != ALLEGRO_EVENT_TIMER) continue;
+    running = logic_proc(data);
+    if (running) shown.update(++ticks, last_frame.get());
   }
   al_stop_timer(timer);
+  return !stop_requested;
 }
 
 bool open_audio_file() {
-  std::string name = temp_folder + "/" + AUDIO_FILE;
+  std::string name = temp_folder + "/" + AVC_AUDIO_FILE;
   avc_audio_output_file = al_fopen(name.c_str(), "wb");
   return avc_audio_output_file != nullptr;
 }
@@ -174,6 +324,54 @@ bool close_audio_file() {
 
 // ---------------------------------------------------------------- public functions
 
+const char *avc_capture_error() { return capture_error.c_str(); }
+
+bool avc_fail(const std::string &reason) {
+  if (capture_error.empty()) capture_error = reason;
+  q7f_debug_message("%s\n", reason.c_str());
+  return false;
+}
+
+bool avc_capture_stopped() { return stop_requested != 0; }
+
+std::string avc_progress_caption(const AVC_PROGRESS &progress) {
+  auto clock = [](int seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
+    return std::string(text);
+  };
+  if (progress.pass == AVC_PASS::FRAMES) {
+    std::string caption = "Rendering " + std::to_string(progress.done);
+    if (progress.total > 0) caption += " / " + std::to_string(progress.total);
+    return caption + " frames";
+  }
+  int fps = std::max(progress.fps, 1);
+  std::string caption = "Recording sound " + clock(progress.done / fps);
+  if (progress.total > 0) caption += " / " + clock(progress.total / fps);
+  return caption;
+}
+
+std::string avc_progress_line(const AVC_PROGRESS &progress) {
+  std::string line = avc_progress_caption(progress);
+  char text[64];
+  if (progress.total > 0) {
+    std::snprintf(text, sizeof text, "  %3d%%", std::min(100, 100 * progress.done / progress.total));
+    line += text;
+  }
+  if (progress.seconds <= 0 || progress.done <= 0) return line;
+  double rate = progress.done / progress.seconds;
+  if (progress.pass == AVC_PASS::FRAMES) {
+    std::snprintf(text, sizeof text, "  %.0f frames/s", rate);
+    line += text;
+  }
+  if (progress.total > progress.done) {
+    int left = static_cast<int>(std::ceil((progress.total - progress.done) / rate));
+    std::snprintf(text, sizeof text, "  %d:%02d left", left / 60, left % 60);
+    line += text;
+  }
+  return line;
+}
+
 const char *avc_temp_folder() {
   if (temp_folder.empty()) {
     std::string name = system_temp_folder() + "/" + FOLDER_TEMPLATE;
@@ -184,6 +382,7 @@ const char *avc_temp_folder() {
 
 void avc_cleanup_temp_files() {
   avc_audio_frequency = 0;
+  last_frame.reset();
   if (temp_folder.empty()) return;
   std::error_code error;
   std::filesystem::remove_all(temp_folder, error);
@@ -191,43 +390,64 @@ void avc_cleanup_temp_files() {
   temp_folder.clear();
 }
 
-bool avc_capture_video(ALLEGRO_DISPLAY *display, AVC_LOGIC_PROC logic_proc, AVC_RENDER_PROC render_proc,
+bool avc_capture_video(ALLEGRO_DISPLAY *display, AVC_LOGIC_PROC logic_proc, AVC_RENDER_PROC render_proc, int fps,
                        void *data) {
   avc_frame_counter = 0;
-  if (!display || !logic_proc || !render_proc) return false;
-  if (!*avc_temp_folder()) return fail("Could not make a temporary folder for the capture.");
-  std::unique_ptr<ALLEGRO_BITMAP, BitmapDeleter> frame(create_frame_bitmap(display));
-  if (!frame) return fail("Could not create the capture's frame bitmap.");
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
-  bool saved = true;
-  while (saved && logic_proc(data)) {
-    al_set_target_bitmap(frame.get());
-    render_proc(data);
-    show_preview(display, frame.get());
-    saved = save_frame(frame.get(), avc_frame_counter);
-    if (saved) avc_frame_counter++;
+  if (!display || !logic_proc || !render_proc || fps <= 0) return fail("the capture was set up wrongly.");
+  if (!*avc_temp_folder()) return fail("could not make a temporary folder for the capture.");
+  last_frame.reset(create_frame_bitmap(display));
+  ALLEGRO_BITMAP *frame = last_frame.get();
+  if (!frame) return fail("could not create the capture's frame bitmap.");
+  int width = al_get_bitmap_width(frame), height = al_get_bitmap_height(frame);
+  std::string video = std::string(temp_folder) + "/" + AVC_VIDEO_FILE;
+  AVC_ENCODER_PROCESS encoder;
+  if (!avc_spawn_encoder(avc_frame_encoder_arguments(width, height, fps, video), true, &encoder)) return false;
+  std::vector<unsigned char> pixels;
+  StopKeys keys(display);
+  bool read = true, written = true;
+  {
+    ProgressShown shown(display, AVC_PASS::FRAMES, fps);
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+    while (!keys.stopped() && logic_proc(data)) {
+      al_set_target_bitmap(frame);
+      render_proc(data);
+      read = read_frame(frame, &pixels);
+      written = read && avc_write_encoder(&encoder, pixels.data(), pixels.size());
+      if (!written) break;
+      avc_frame_counter++;
+      shown.update(avc_frame_counter, frame);
+    }
+    al_restore_state(&state);
   }
-  al_restore_state(&state);
-  if (!saved) q7f_debug_message("Could not save frame %d of the capture (is the disk full?).\n", avc_frame_counter);
-  return saved;
+  int status = avc_wait_encoder(&encoder);
+  if (stop_requested) return fail(STOPPED);
+  if (!read) return fail("could not read frame " + std::to_string(avc_frame_counter) + " of the capture.");
+  if (!written) {
+    return fail("the encoder stopped taking frames at frame " + std::to_string(avc_frame_counter) + " (" +
+                avc_encoder_status(status) + ").");
+  }
+  if (avc_frame_counter == 0) return fail("the capture has no frames.");
+  if (status != 0) return fail("the encoder failed (" + avc_encoder_status(status) + ").");
+  return true;
 }
 
 bool avc_capture_audio(AVC_LOGIC_PROC logic_proc, int fps, void *data) {
   ALLEGRO_MIXER *mixer = capture_mixer();
-  if (!mixer || !logic_proc || fps <= 0) return false;
-  if (!*avc_temp_folder()) return fail("Could not make a temporary folder for the capture.");
+  if (!mixer || !logic_proc || fps <= 0) return fail("the sound cannot be captured.");
+  if (!*avc_temp_folder()) return fail("could not make a temporary folder for the capture.");
   std::unique_ptr<ALLEGRO_EVENT_QUEUE, QueueDeleter> queue(al_create_event_queue());
   std::unique_ptr<ALLEGRO_TIMER, TimerDeleter> timer(al_create_timer(1.0 / fps));
-  if (!queue || !timer) return fail("Could not create the capture's timer.");
-  if (!open_audio_file()) return fail("Could not create the capture's sound file.");
+  if (!queue || !timer) return fail("could not create the capture's timer.");
+  if (!open_audio_file()) return fail("could not create the capture's sound file.");
   audio_write_failed = false;
   al_set_mixer_postprocess_callback(mixer, avc_audio_mixer_callback, nullptr);
-  run_paced(timer.get(), queue.get(), logic_proc, data);
+  bool finished = run_paced(timer.get(), queue.get(), logic_proc, fps, data);
   // Once the callback is gone the mixer thread no longer touches the file.
   al_set_mixer_postprocess_callback(mixer, nullptr, nullptr);
   bool written = close_audio_file() && !audio_write_failed;
-  if (!written) return fail("Could not write the capture's sound (is the disk full?).");
+  if (!finished) return fail(STOPPED);
+  if (!written) return fail("could not write the capture's sound (is the disk full?).");
   avc_audio_frequency = static_cast<int>(al_get_mixer_frequency(mixer));
   return true;
 }
@@ -236,22 +456,30 @@ bool avc_start_capture(ALLEGRO_DISPLAY *display, const char *output, AVC_START_P
                        AVC_LOGIC_PROC logic_proc, AVC_RENDER_PROC render_proc, int fps, int flags, void *data) {
   (void)flags;
   avc_frame_counter = 0;
-  if (!display || !output || !*output || !start_proc || !logic_proc || !render_proc || fps <= 0) return false;
+  capture_error.clear();
+  stop_requested = 0;
+  if (!display || !output || !*output || !start_proc || !logic_proc || !render_proc || fps <= 0) {
+    return fail("the capture was set up wrongly.");
+  }
   // Found before the passes, which may take minutes.
-  if (!avc_encoder_available()) return fail("Capturing needs ffmpeg, which is not on the PATH.");
+  if (!avc_encoder_available()) return fail("capturing needs ffmpeg, which is not on the PATH.");
   TempFilesRemover remover;
   Mute mute;
-  if (!*avc_temp_folder()) return fail("Could not make a temporary folder for the capture.");
+  SignalGuard signals;
+  if (!*avc_temp_folder()) return fail("could not make a temporary folder for the capture.");
   avc_last_timings = {};
   double start = al_get_time();
-  if (!start_proc(data) || !avc_capture_video(display, logic_proc, render_proc, data)) return false;
-  if (avc_frame_counter == 0) return fail("The capture has no frames.");
+  if (!start_proc(data)) return fail("the run could not start.");
+  if (!avc_capture_video(display, logic_proc, render_proc, fps, data)) return false;
   double frames_done = al_get_time();
   avc_last_timings.frame_pass = frames_done - start;
-  if (capture_mixer() && (!start_proc(data) || !avc_capture_audio(logic_proc, fps, data))) return false;
+  if (capture_mixer()) {
+    if (!start_proc(data)) return fail("the run could not start again for its sound.");
+    if (!avc_capture_audio(logic_proc, fps, data)) return false;
+  }
   double sound_done = al_get_time();
   avc_last_timings.audio_pass = sound_done - frames_done;
-  bool encoded = avc_encode_video(output, fps);
+  bool encoded = avc_encode_video(output, avc_frame_counter, fps);
   avc_last_timings.encoding = al_get_time() - sound_done;
   return encoded;
 }

@@ -1,15 +1,18 @@
 // Video capture: turns a deterministic run of the program into a video file
 // with sound. The run is played twice through procedures of the caller: a
-// frame pass that renders every tick as fast as the machine allows and saves
-// each frame as a PNG, and an audio pass paced at the video's frame rate that
-// writes everything the default mixer plays into a raw file. ffmpeg then
-// joins both into the output. All temporary files live in one private folder
+// frame pass that renders every tick as fast as the machine allows and pipes
+// each frame into a running encoder, and an audio pass paced at the video's
+// frame rate that writes everything the default mixer plays into a raw file.
+// ffmpeg then joins both into the output. Both passes show their progress in
+// the window and on the terminal; Escape, closing the window or SIGTERM or
+// SIGINT stop the capture. All temporary files live in one private folder
 // that is removed at the end, whatever happened.
 #pragma once
 
 #include <allegro5/allegro.h>
 
 #include <cstdint>
+#include <string>
 
 // Puts the run at its beginning; false when it cannot start.
 using AVC_START_PROC = bool (*)(void *data);
@@ -17,9 +20,16 @@ using AVC_START_PROC = bool (*)(void *data);
 using AVC_LOGIC_PROC = bool (*)(void *data);
 // Draws one frame into the current target.
 using AVC_RENDER_PROC = void (*)(void *data);
+// Draws one line of text in white, centred on x with its top at y, over the
+// window's preview.
+using AVC_CAPTION_PROC = void (*)(const char *caption, float x, float y, void *data);
 
 // Frames written by the frame pass.
 extern int avc_frame_counter;
+// Ticks the run is expected to last, for the progress shown; 0 when unknown.
+extern int avc_expected_frames;
+// Draws the progress line over the preview; none when null.
+extern AVC_CAPTION_PROC avc_caption_proc;
 // The mixer's rate during the last audio pass; 0 when none ran.
 extern int avc_audio_frequency;
 // Seconds spent by the last capture in each of its steps.
@@ -30,16 +40,39 @@ extern AVC_TIMINGS avc_last_timings;
 // The raw audio file while the audio pass runs; the mixer thread writes it.
 extern ALLEGRO_FILE *avc_audio_output_file;
 
+// How far a pass has got: ticks done of the total (0 when unknown) and the
+// seconds it has run.
+enum class AVC_PASS { FRAMES, SOUND };
+struct AVC_PROGRESS {
+  AVC_PASS pass;
+  int done, total, fps;
+  double seconds;
+};
+// "Rendering 1234 / 3600 frames" or "Recording sound 0:12 / 1:00".
+std::string avc_progress_caption(const AVC_PROGRESS &progress);
+// The caption with the percentage, frames a second and the time left, as
+// far as they are known, for the terminal.
+std::string avc_progress_line(const AVC_PROGRESS &progress);
+
 // The whole capture into the output file at fps frames a second. The flags
-// have no effect. False, with a line saying why, when a pass or the encoder
-// fails; in every case the program's sound is back on afterwards and no
-// temporary file is left.
+// have no effect. False when a pass or the encoder fails or the capture is
+// stopped, with avc_capture_error() saying why; in every case the program's
+// sound is back on afterwards, the output is untouched and no temporary
+// file is left.
 bool avc_start_capture(ALLEGRO_DISPLAY *display, const char *output, AVC_START_PROC start_proc,
                        AVC_LOGIC_PROC logic_proc, AVC_RENDER_PROC render_proc, int fps, int flags, void *data);
+// Why the last capture failed, one sentence; empty when it did not.
+const char *avc_capture_error();
+// Keeps the reason a capture failed; the first one given wins until the
+// next capture starts.
+bool avc_fail(const std::string &reason);
+// True once the player or a signal has asked the running capture to stop.
+bool avc_capture_stopped();
 
-// The frame pass: logic and render for every tick, each frame previewed on
-// the display and saved as "avc_%07d.png" (from 0) in the capture folder.
-bool avc_capture_video(ALLEGRO_DISPLAY *display, AVC_LOGIC_PROC logic_proc, AVC_RENDER_PROC render_proc,
+// The frame pass: logic and render for every tick, each frame piped as raw
+// pixels into an encoder that writes "avc_video.mp4" in the capture folder,
+// with the frames previewed on the display now and then.
+bool avc_capture_video(ALLEGRO_DISPLAY *display, AVC_LOGIC_PROC logic_proc, AVC_RENDER_PROC render_proc, int fps,
                        void *data);
 // The audio pass: logic only, one tick per timer event at fps, while the
 // mixer's output goes into "avc_audio.raw" in the capture folder. False
@@ -49,6 +82,9 @@ bool avc_capture_audio(AVC_LOGIC_PROC logic_proc, int fps, void *data);
 void avc_cleanup_temp_files();
 // The capture folder, made on first use; empty when it cannot be made.
 const char *avc_temp_folder();
+// Names of the files in the capture folder.
+inline constexpr const char *AVC_VIDEO_FILE = "avc_video.mp4";
+inline constexpr const char *AVC_AUDIO_FILE = "avc_audio.raw";
 
 // Mixer post-process callbacks: one zeroes the output (samples frames of two
 // float channels), the other appends it to avc_audio_output_file as signed

@@ -1,18 +1,22 @@
-// The capture's encoder: ffmpeg's argument vector, the search of the PATH and
-// running it as a child process. Never through a shell, so no file name can
-// change what runs. Depends on the capture module for its folder and rate.
+// The capture's encoder: ffmpeg's argument vectors, the search of the PATH,
+// running it as a child process fed through a pipe, and the join that puts
+// the finished video under its name. Depends on the capture module for its
+// folder, rate and failure reasons.
 #include "avc/encoder.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "avc/avc.h"
-#include "q7f/debug.h"
 
 extern char **environ;
 
@@ -21,10 +25,13 @@ extern char **environ;
 namespace {
 
 constexpr const char *ENCODER = "ffmpeg";
-constexpr const char *FRAME_FILES = "avc_%07d.png";
-constexpr const char *AUDIO_FILE = "avc_audio.raw";
 // yuv420p halves the colour planes, so both sizes must be even.
 constexpr const char *PAD_TO_EVEN = "pad=ceil(iw/2)*2:ceil(ih/2)*2";
+// Flat colours and sharp edges: a fast preset keeps the encoder ahead of
+// the renderer on two cores, and this quality keeps edges clean while
+// large flat areas cost almost nothing (figures in bench/README.md).
+constexpr const char *PRESET = "veryfast";
+constexpr const char *QUALITY = "18";
 
 }  // namespace
 
@@ -32,36 +39,42 @@ constexpr const char *PAD_TO_EVEN = "pad=ceil(iw/2)*2:ceil(ih/2)*2";
 
 namespace {
 
-// The image sequence reader reads "%" as the start of a number pattern.
-std::string escape_percent(const std::string &text) {
-  std::string escaped;
-  for (char c : text) {
-    escaped += c;
-    if (c == '%') escaped += '%';
-  }
-  return escaped;
-}
-
 bool is_executable_file(const std::string &path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// The child's exit status, 128 + the signal when it was killed, -1 when it
-// could not be waited for.
-int wait_for(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+std::vector<char *> argument_pointers(std::vector<std::string> *arguments) {
+  std::vector<char *> argv;
+  for (std::string &argument : *arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return argv;
 }
+
+// The file actions and attributes of a spawn, released however it ends.
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  SpawnSetup(const SpawnSetup &) = delete;
+  SpawnSetup &operator=(const SpawnSetup &) = delete;
+};
 
 }  // namespace
 
 // ---------------------------------------------------------------- public functions
+
+std::string avc_encoder_status(int status) {
+  if (status > 128) return "ffmpeg was stopped by signal " + std::to_string(status - 128);
+  return "ffmpeg ended with status " + std::to_string(status);
+}
 
 bool avc_encoder_available() {
   const char *path = std::getenv("PATH");
@@ -77,37 +90,147 @@ bool avc_encoder_available() {
   }
 }
 
-std::vector<std::string> avc_encoder_arguments(const std::string &folder, int fps, int frequency,
-                                               const std::string &output) {
-  std::vector<std::string> arguments = {ENCODER, "-nostdin", "-loglevel", "error", "-y",
-                                        "-r", std::to_string(fps), "-f", "image2",
-                                        "-i", escape_percent(folder) + "/" + FRAME_FILES};
-  if (frequency > 0) {
-    arguments.insert(arguments.end(), {"-f", "s16le", "-ar", std::to_string(frequency), "-ac", "2", "-i",
-                                       "file:" + folder + "/" + AUDIO_FILE});
-  }
-  arguments.insert(arguments.end(), {"-vf", PAD_TO_EVEN, "-vcodec", "libx264", "-pix_fmt", "yuv420p"});
-  // The sound pass is paced by a timer and the mixer, so its length differs a
-  // little from the frames'; silence pads it and the frames set the length.
-  if (frequency > 0) arguments.insert(arguments.end(), {"-af", "apad", "-shortest", "-acodec", "mp3"});
+std::vector<std::string> avc_frame_encoder_arguments(int width, int height, int fps, const std::string &video) {
   // The protocol prefix keeps a name with a colon from being read as an address.
-  arguments.push_back("file:" + output);
+  return {ENCODER,
+          "-nostdin",
+          "-loglevel",
+          "error",
+          "-y",
+          "-f",
+          "rawvideo",
+          "-pix_fmt",
+          "rgba",
+          "-s",
+          std::to_string(width) + "x" + std::to_string(height),
+          "-r",
+          std::to_string(fps),
+          "-i",
+          "pipe:0",
+          "-vf",
+          PAD_TO_EVEN,
+          "-c:v",
+          "libx264",
+          "-preset",
+          PRESET,
+          "-crf",
+          QUALITY,
+          "-pix_fmt",
+          "yuv420p",
+          "-f",
+          "mp4",
+          "file:" + video};
+}
+
+std::vector<std::string> avc_join_arguments(const std::string &video, const std::string &sound, int frequency,
+                                            int frames, int fps, const std::string &output) {
+  std::vector<std::string> arguments = {ENCODER, "-nostdin", "-loglevel", "error", "-y", "-i", "file:" + video};
+  if (frequency > 0) {
+    arguments.insert(arguments.end(),
+                     {"-f", "s16le", "-ar", std::to_string(frequency), "-ac", "2", "-i", "file:" + sound});
+  }
+  arguments.insert(arguments.end(), {"-map", "0:v", "-c:v", "copy"});
+  if (frequency > 0) {
+    // The sound pass is paced by a timer and the mixer, so its length differs
+    // a little from the frames'; it is padded with silence or cut to theirs.
+    std::string samples = std::to_string(static_cast<long long>(frames) * frequency / fps);
+    arguments.insert(arguments.end(), {"-map", "1:a", "-af",
+                                       "apad=whole_len=" + samples + ",atrim=end_sample=" + samples, "-c:a", "mp3"});
+  }
+  arguments.insert(arguments.end(), {"-f", "mp4", "file:" + output});
   return arguments;
 }
 
-bool avc_encode_video(const char *output, int fps) {
-  if (!output || !*output || fps <= 0 || !*avc_temp_folder()) return false;
-  std::vector<std::string> arguments = avc_encoder_arguments(avc_temp_folder(), fps, avc_audio_frequency, output);
-  std::vector<char *> argv;
-  for (std::string &argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+bool avc_spawn_encoder(const std::vector<std::string> &arguments, bool piped, AVC_ENCODER_PROCESS *process) {
+  *process = {};
+  std::vector<std::string> words = arguments;
+  std::vector<char *> argv = argument_pointers(&words);
+  int pipe_ends[2] = {-1, -1};
+  if (piped && pipe2(pipe_ends, O_CLOEXEC) != 0) return avc_fail("could not make a pipe to the encoder.");
+  SpawnSetup setup;
+  // The encoder gets the default signal handling the capture changed.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal : {SIGPIPE, SIGTERM, SIGINT}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF);
+  if (piped) posix_spawn_file_actions_adddup2(&setup.actions, pipe_ends[0], STDIN_FILENO);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, ENCODER, nullptr, nullptr, argv.data(), environ) != 0) {
-    q7f_debug_message("Could not start %s.\n", ENCODER);
-    return false;
+  int error = posix_spawnp(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
+  if (piped) close(pipe_ends[0]);
+  if (error != 0) {
+    if (piped) close(pipe_ends[1]);
+    return avc_fail(std::string("could not start ") + argv[0] + ".");
   }
-  int status = wait_for(pid);
-  if (status == 0) return true;
-  q7f_debug_message("Error code: %d\n", status);
-  return false;
+  process->pid = pid;
+  process->input = piped ? pipe_ends[1] : -1;
+  return true;
+}
+
+bool avc_write_encoder(AVC_ENCODER_PROCESS *process, const void *bytes, size_t size) {
+  const auto *next = static_cast<const char *>(bytes);
+  while (size > 0 && process->input >= 0) {
+    ssize_t written = write(process->input, next, size);
+    if (written < 0) {
+      if (errno == EINTR && !avc_capture_stopped()) continue;
+      return false;
+    }
+    next += written;
+    size -= static_cast<size_t>(written);
+  }
+  return size == 0;
+}
+
+int avc_wait_encoder(AVC_ENCODER_PROCESS *process) {
+  if (process->input >= 0) close(process->input);
+  process->input = -1;
+  if (process->pid <= 0) return -1;
+  // A stopped capture wants nothing more of the encoder.
+  bool stopping = avc_capture_stopped();
+  if (stopping) kill(process->pid, SIGTERM);
+  int status = 0;
+  while (waitpid(process->pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+    if (avc_capture_stopped() && !stopping) {
+      kill(process->pid, SIGTERM);
+      stopping = true;
+    }
+  }
+  process->pid = -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+bool avc_encode_video(const char *output, int frames, int fps) {
+  if (!output || !*output || frames <= 0 || fps <= 0 || !*avc_temp_folder()) {
+    return avc_fail("there is nothing to encode.");
+  }
+  // Beside the output, so that the finished video is renamed into place.
+  std::string name = output;
+  size_t slash = name.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  std::string partial = folder + (slash == std::string::npos ? "/." : ".") + base + ".XXXXXX";
+  int fd = mkstemp(partial.data());
+  if (fd < 0) return avc_fail("could not write into the video's folder.");
+  // Readable by others like any file the player saves, not private as made.
+  fchmod(fd, 0644);
+  close(fd);
+  std::string capture_folder = avc_temp_folder();
+  AVC_ENCODER_PROCESS encoder;
+  bool joined =
+      avc_spawn_encoder(avc_join_arguments(capture_folder + "/" + AVC_VIDEO_FILE, capture_folder + "/" + AVC_AUDIO_FILE,
+                                           avc_audio_frequency, frames, fps, partial),
+                        false, &encoder);
+  int status = joined ? avc_wait_encoder(&encoder) : -1;
+  if (joined && avc_capture_stopped()) {
+    joined = avc_fail("the capture was stopped.");
+  } else if (joined && status != 0) {
+    joined = avc_fail("the encoder could not join the pictures and the sound (" + avc_encoder_status(status) + ").");
+  }
+  if (joined && std::rename(partial.c_str(), output) != 0)
+    joined = avc_fail("could not save the video under its name.");
+  if (!joined) std::remove(partial.c_str());
+  return joined;
 }

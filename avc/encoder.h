@@ -1,21 +1,52 @@
 // The capture's encoder: ffmpeg, found on the PATH and started with an
-// argument vector, joins the captured frames and sound into an MP4 file.
+// argument vector (never through a shell, so no file name can change what
+// runs). The frame pass pipes raw frames into one ffmpeg that encodes them
+// as they come; a second one joins that video with the recorded sound.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
 // True when an executable "ffmpeg" is on the PATH.
 bool avc_encoder_available();
 
-// ffmpeg's arguments (its name first) for frames "avc_%07d.png" in the
-// folder at fps frames a second and, when the frequency is above 0, the raw
-// 16-bit stereo "avc_audio.raw" at that rate: H.264 in yuv420p, odd frame
-// sizes padded to even ones, MP3 sound padded or cut to the video's length.
-std::vector<std::string> avc_encoder_arguments(const std::string &folder, int fps, int frequency,
-                                               const std::string &output);
+// ffmpeg's arguments (its name first) for raw RGBA frames of width x height
+// read from its standard input at fps frames a second, encoded into the
+// video file as H.264 in yuv420p with odd sizes padded to even ones, tuned
+// for flat-colour screen pictures.
+std::vector<std::string> avc_frame_encoder_arguments(int width, int height, int fps, const std::string &video);
 
-// Encodes the capture folder's frames and the last audio pass's sound into
-// the output file, replacing it. False, with a line saying why, when ffmpeg
-// cannot be started or ends with a non-zero status.
-bool avc_encode_video(const char *output, int fps);
+// ffmpeg's arguments for joining the encoded video (copied as it is) with,
+// when the frequency is above 0, the raw 16-bit stereo sound at that rate
+// as MP3, padded with silence or cut to exactly frames / fps seconds, into
+// an MP4 file.
+std::vector<std::string> avc_join_arguments(const std::string &video, const std::string &sound, int frequency,
+                                            int frames, int fps, const std::string &output);
+
+// A running ffmpeg and the write end of its standard input (-1 when none).
+struct AVC_ENCODER_PROCESS {
+  pid_t pid = -1;
+  int input = -1;
+};
+
+// Starts ffmpeg with the arguments, its standard input a pipe from this
+// program when piped. False, with the reason kept, when it cannot start.
+bool avc_spawn_encoder(const std::vector<std::string> &arguments, bool piped, AVC_ENCODER_PROCESS *process);
+// Writes all the bytes into its standard input; false when it no longer
+// reads them (it ended or refused).
+bool avc_write_encoder(AVC_ENCODER_PROCESS *process, const void *bytes, size_t size);
+// What an exit status of avc_wait_encoder means, as words.
+std::string avc_encoder_status(int status);
+// Closes its input and waits for it to end; a capture stopped meanwhile
+// stops it too. Its exit status, 128 + the signal when it was killed, -1
+// when it could not be waited for.
+int avc_wait_encoder(AVC_ENCODER_PROCESS *process);
+
+// Joins the capture folder's video with the last audio pass's sound into a
+// private file beside the output, then renames it to the output, so that
+// the output name never holds a partial video. False, with the reason kept,
+// when ffmpeg fails or the capture is stopped.
+bool avc_encode_video(const char *output, int frames, int fps);

@@ -80,6 +80,14 @@ std::string avc_videos_folder() {
   return home + FALLBACK_FOLDER;
 }
 
+bool avc_reserve_file(const std::string &path) {
+  // Created exclusively: a file that appears meanwhile is never replaced.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 std::string avc_reserve_video_file(const char *program_folder, const char *name) {
   if (!is_plain_name(program_folder) || !is_plain_name(name)) return "";
   std::string videos = avc_videos_folder();
@@ -90,12 +98,7 @@ std::string avc_reserve_video_file(const char *program_folder, const char *name)
   if (error || !std::filesystem::is_directory(folder, error)) return "";
   for (int number = 0; number < MAX_NUMBERED_NAMES; number++) {
     std::string path = folder + "/" + numbered_name(name, number);
-    // Created exclusively: a file that appears meanwhile is never replaced.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      close(fd);
-      return path;
-    }
+    if (avc_reserve_file(path)) return path;
     if (errno != EEXIST) return "";
   }
   return "";

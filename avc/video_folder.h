@@ -9,6 +9,10 @@
 // when neither can be worked out.
 std::string avc_videos_folder();
 
+// Creates the file empty when no file of that name exists; false, with
+// errno telling why, when one does or it cannot be created.
+bool avc_reserve_file(const std::string &path);
+
 // Makes <videos folder>/<program folder> when missing and creates an empty
 // file there under the name, or under "name_1.ext", "name_2.ext" and so on
 // when it is taken, so that no video is ever overwritten. Returns the file's

@@ -2,12 +2,16 @@
 # Capture time of a 60-second demo: runs "marblo --capture_demo" on a demo of
 # 3,600 ticks (the title, "Play", then the pointer sweeping the field) in a
 # private virtual screen and HOME, and prints the capture's own per-step
-# times as ratios to the demo's length, with the machine's load.
-#   bench/capture_bench.sh [build-dir]
+# times as ratios to the demo's length, the video's size and the machine's
+# load. With a second build folder (for instance an older revision that
+# still saved every frame as a PNG) both are run one after the other on the
+# same demo, for a side-by-side figure.
+#   [CAPTURE_TICKS=3600] bench/capture_bench.sh [build-dir [other-build-dir]]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
-ticks=3600
+other=${2:-}
+ticks=${CAPTURE_TICKS:-3600}
 work=$(mktemp -d /tmp/capture-bench.XXXXXX)
 xvfb_pid=
 trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
@@ -34,12 +38,15 @@ for t in range(ticks):
     out += struct.pack('<BBhh', 1, int(down), int(x), int(y))
 open(path, 'wb').write(out + b'\0')
 PY
-load=$(cut -d' ' -f1-3 /proc/loadavg)
-cd "$build"
-line=$(./marblo --capture_demo "$work/d.dem" | grep '^Capture of')
-echo "$line"
-echo "load average before: $load, after: $(cut -d' ' -f1-3 /proc/loadavg)"
-python3 - "$line" "$ticks" <<'PY'
+run_capture() {
+  rm -rf "$HOME/Videos"
+  local load line video
+  load=$(cut -d' ' -f1-3 /proc/loadavg)
+  line=$(cd "$1" && ./marblo --capture_demo "$work/d.dem" | grep '^Capture of')
+  video=$(find "$HOME/Videos" -name '*.mp4' | head -n 1)
+  echo "$1: $line"
+  echo "video $(stat -c %s "$video") bytes; load average before: $load, after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  python3 - "$line" "$ticks" <<'PY'
 import re, sys
 line, ticks = sys.argv[1], int(sys.argv[2])
 n = [float(v) for v in re.findall(r'[\d.]+(?= s)', line)]
@@ -48,3 +55,6 @@ length = ticks / 60
 print(f"ratio to the demo's {length:.0f} s: total {total/length:.2f}, frame pass {frames/length:.2f}, "
       f"audio pass {sound/length:.2f}, encoding {enc/length:.2f}")
 PY
+}
+run_capture "$build"
+if [ -n "$other" ]; then run_capture "$other"; fi

@@ -212,7 +212,10 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
     app->saved_selection = -1;
   }
   app->state = MRB_STATE_MENUS;
-  if (!app_process_arguments(app, argc, argv)) return fail("Failed to process command line arguments!");
+  if (!app_process_arguments(app, argc, argv)) {
+    // A failed capture has said why in its own words.
+    return mrb_capture_failed ? false : fail("Failed to process command line arguments!");
+  }
   return true;
 }
 

@@ -24,6 +24,7 @@ constexpr Switch SWITCHES[] = {
     {"--record_demo", "FILE", "record a demo of what you play into FILE"},
     {"--play_demo", "FILE", "play back a recorded demo"},
     {"--capture_demo", "FILE", "turn a recorded demo into the video myvideo.mp4, then quit"},
+    {"--capture_output", "PATH", "with --capture_demo, write the video to PATH, which must not exist yet"},
     {"--frame_log", "FILE", "write the frames drawn and ticks run into FILE once a second"},
     {"--reset-steam-stats", nullptr, "reset the store's statistics and achievements"},
     {"--help", nullptr, "show this help and quit"},

@@ -25,6 +25,9 @@
 #include "src/demo_start.h"
 #include "src/frame_log.h"
 #include "src/main.h"
+#include "src/palette.h"
+#include "src/slots.h"
+#include "src/text.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -34,8 +37,8 @@ constexpr const char *RECORD_SWITCH = "--record_demo";
 constexpr const char *PLAY_SWITCH = "--play_demo";
 constexpr const char *FRAME_LOG_SWITCH = "--frame_log";
 constexpr const char *CAPTURE_SWITCH = "--capture_demo";
+constexpr const char *CAPTURE_OUTPUT_SWITCH = "--capture_output";
 constexpr const char *RESET_STATS_SWITCH = "--reset-steam-stats";
-
 
 constexpr int CAPTURE_FPS = 60;
 constexpr const char *VIDEO_FOLDER = "Marblo";
@@ -50,6 +53,7 @@ enum class DemoMode { NONE, RECORD, PLAY, CAPTURE };
 // ---------------------------------------------------------------- module state
 
 bool mrb_show_touch_hand = false;
+bool mrb_capture_failed = false;
 
 namespace {
 
@@ -138,23 +142,73 @@ bool start_playback(APP_INSTANCE *app, const char *file_name) {
   return app_avc_init_proc(app);
 }
 
-bool capture(APP_INSTANCE *app, const char *file_name) {
+// The capture failed: one line that says why, and the program ends.
+bool capture_failed(const std::string &reason) {
+  mrb_capture_failed = true;
+  std::printf("Capture failed: %s\n", reason.c_str());
+  std::fflush(stdout);
+  return false;
+}
+
+// The ticks of the demo, for the capture's progress; -1 when it cannot be read.
+int count_demo_ticks(const char *file_name) {
+  ALLEGRO_FILE *file = al_fopen(file_name, "rb");
+  uint32_t seed = 0;
+  if (!file || !mrb_read_demo_seed(file, &seed)) {
+    if (file) al_fclose(file);
+    return -1;
+  }
+  int ticks = 0;
+  MRB_DEMO_TICK tick;
+  while (mrb_read_demo_tick(file, &tick)) ticks++;
+  al_fclose(file);
+  return ticks;
+}
+
+APP_INSTANCE *captured_app = nullptr;
+
+void draw_capture_caption(const char *caption, float x, float y, void *data) {
+  (void)data;
+  if (!captured_app || !captured_app->font[MRB_FONT_NORMAL]) return;
+  mrb_shadow_text(captured_app->font[MRB_FONT_NORMAL], q7f_color_white, MRB_COLOR_DEEP_SHADOW, x, y, -2, 2,
+                  Q7F_FONT_ALIGN_CENTER, caption);
+}
+
+// The file the video goes to: the one named, which must be new, or a new
+// name in the videos folder. It exists, empty, until the video replaces it.
+std::string reserve_video(const char *output_name, std::string *reason) {
+  if (output_name) {
+    if (avc_reserve_file(output_name)) return output_name;
+    *reason = std::string(output_name) + " already exists or cannot be created; give a new file name.";
+    return "";
+  }
+  std::string video = avc_reserve_video_file(VIDEO_FOLDER, VIDEO_NAME);
+  if (video.empty()) *reason = "could not make a file for the video in the videos folder.";
+  return video;
+}
+
+bool capture(APP_INSTANCE *app, const char *file_name, const char *output_name) {
   if (!mrb_load_demo_hand(app)) return false;
   app->demo_file_name = file_name;
   mrb_show_touch_hand = true;
-  std::string video = avc_reserve_video_file(VIDEO_FOLDER, VIDEO_NAME);
-  if (video.empty()) {
-    std::printf("Could not make a file for the video in the videos folder.\n");
-    return fail("Capture failed!");
-  }
+  int ticks = count_demo_ticks(file_name);
+  if (ticks < 0) return capture_failed(std::string("could not read the demo ") + file_name + ".");
+  std::string reason;
+  std::string video = reserve_video(output_name, &reason);
+  if (video.empty()) return capture_failed(reason);
+  avc_expected_frames = ticks;
+  avc_caption_proc = draw_capture_caption;
+  captured_app = app;
   // Both passes start from the state the program has now.
-  bool captured = mrb_remember_demo_start(app) &&
-                  avc_start_capture(q7f_display, video.c_str(), app_avc_init_proc, app_avc_logic_proc,
-                                    app_avc_render_proc, CAPTURE_FPS, 0, app);
+  bool remembered = mrb_remember_demo_start(app);
+  bool captured = remembered && avc_start_capture(q7f_display, video.c_str(), app_avc_init_proc, app_avc_logic_proc,
+                                                  app_avc_render_proc, CAPTURE_FPS, 0, app);
   mrb_forget_demo_start();
+  captured_app = nullptr;
+  avc_caption_proc = nullptr;
   if (!captured) {
     std::remove(video.c_str());
-    return fail("Capture failed!");
+    return capture_failed(remembered ? avc_capture_error() : "could not keep the state the demo starts from.");
   }
   std::printf("Video saved as %s\n", video.c_str());
   const AVC_TIMINGS &took = avc_last_timings;
@@ -292,11 +346,18 @@ void stop_failed_recording(APP_INSTANCE *app) {
 bool app_process_arguments(APP_INSTANCE *app, int argc, char **argv) {
   DemoMode mode = DemoMode::NONE;
   const char *file_name = nullptr;
+  const char *output_name = nullptr;
+  mrb_capture_failed = false;
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], RESET_STATS_SWITCH) == 0) app->reset_store_stats = true;
     if (std::strcmp(argv[i], FRAME_LOG_SWITCH) == 0) {
       if (i + 1 >= argc) return fail("Missing argument.");
       open_frame_log(argv[++i]);
+      continue;
+    }
+    if (std::strcmp(argv[i], CAPTURE_OUTPUT_SWITCH) == 0) {
+      if (i + 1 >= argc) return fail("Missing argument.");
+      output_name = argv[++i];
       continue;
     }
     DemoMode requested = demo_switch(argv[i]);
@@ -306,13 +367,14 @@ bool app_process_arguments(APP_INSTANCE *app, int argc, char **argv) {
     mode = requested;
     file_name = argv[++i];
   }
+  if (output_name && mode != DemoMode::CAPTURE) return fail("--capture_output needs --capture_demo.");
   switch (mode) {
     case DemoMode::RECORD:
       return start_recording(app, file_name);
     case DemoMode::PLAY:
       return start_playback(app, file_name);
     case DemoMode::CAPTURE:
-      return capture(app, file_name);
+      return capture(app, file_name, output_name);
     case DemoMode::NONE:
       break;
   }

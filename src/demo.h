@@ -21,6 +21,8 @@ struct APP_INSTANCE;
 
 // The hand drawn at the pointer in every demo mode.
 extern bool mrb_show_touch_hand;
+// Set once a capture has failed and printed why.
+extern bool mrb_capture_failed;
 
 // Reads "--record_demo", "--play_demo", "--capture_demo" (each followed by a
 // file) and "--reset-steam-stats". False, with a line saying why, on a

@@ -4,6 +4,7 @@
 #include "avc/avc.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <allegro5/allegro_audio.h>
@@ -90,7 +91,8 @@ struct SyntheticRun {
   int ticks = 0;
   int starts = 0;
   int failing_start = 0;  // the start that fails, 0 for none
-  bool remove_folder_at_tick_3 = false;
+  int signal_start = 0;   // the start during whose run a signal comes at tick 3, 0 for none
+  int signal = SIGTERM;
 };
 
 bool start_run(void *data) {
@@ -101,7 +103,7 @@ bool start_run(void *data) {
 
 bool run_tick(void *data) {
   auto *run = static_cast<SyntheticRun *>(data);
-  if (run->remove_folder_at_tick_3 && run->ticks == 3) fs::remove_all(avc_temp_folder());
+  if (run->signal_start != 0 && run->signal_start == run->starts && run->ticks == 3) raise(run->signal);
   if (run->beep && run->ticks == 0) al_play_sample(run->beep, 1, 0, 1, ALLEGRO_PLAYMODE_ONCE, nullptr);
   return run->ticks++ < run->length;
 }
@@ -142,24 +144,53 @@ class Capture : public q7f_test::FrameworkTest {
   std::string saved_path_;
 };
 
-TEST_F(Capture, TheFramePassSavesEveryTickAsANumberedImageOfTheDisplay) {
+TEST_F(Capture, TheFramePassEncodesEveryTickOfTheDisplayWithoutWritingFrameFiles) {
   SyntheticRun run{.length = 13};
-  ASSERT_TRUE(avc_capture_video(q7f_display, run_tick, draw_tick, &run));
+  ASSERT_TRUE(avc_capture_video(q7f_display, run_tick, draw_tick, 60, &run));
   EXPECT_EQ(avc_frame_counter, 13);
   std::string folder = avc_temp_folder();
   EXPECT_EQ(fs::path(folder).parent_path(), fs::path(temp_.path()));
   EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
-  ALLEGRO_BITMAP *last = al_load_bitmap((folder + "/avc_0000012.png").c_str());
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{AVC_VIDEO_FILE});
+  std::string video = folder + "/" + AVC_VIDEO_FILE;
+  q7f_test::VideoInfo info = q7f_test::probe_video(video);
+  EXPECT_EQ(info.frames, 13);
+  EXPECT_EQ(info.width, (al_get_display_width(q7f_display) + 1) / 2 * 2);
+  // The last frame, coloured by its tick, survives the encoder nearly as is.
+  ASSERT_TRUE(q7f_test::extract_frame(video, 12, fakes_.file("last.png")));
+  ALLEGRO_BITMAP *last = al_load_bitmap(fakes_.file("last.png").c_str());
   ASSERT_NE(last, nullptr);
-  EXPECT_EQ(al_get_bitmap_width(last), al_get_display_width(q7f_display));
-  EXPECT_EQ(al_get_bitmap_height(last), al_get_display_height(q7f_display));
   unsigned char r, g, b;
   al_unmap_rgb(al_get_pixel(last, 5, 5), &r, &g, &b);
-  EXPECT_EQ(r, 13 * 8);
   al_destroy_bitmap(last);
-  EXPECT_FALSE(fs::exists(folder + "/avc_0000013.png"));
+  EXPECT_NEAR(r, 13 * 8, 3);
+  EXPECT_NEAR(g, 100, 3);
   avc_cleanup_temp_files();
   EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(CaptureProgress, CaptionsAndTerminalLinesSayHowFarAPassHasGot) {
+  struct Case {
+    AVC_PROGRESS progress;
+    const char *caption, *line;
+  };
+  const Case cases[] = {
+      {{AVC_PASS::FRAMES, 1234, 3600, 60, 20.0}, "Rendering 1234 / 3600 frames",
+       "Rendering 1234 / 3600 frames   34%  62 frames/s  0:39 left"},
+      {{AVC_PASS::FRAMES, 0, 3600, 60, 0.0}, "Rendering 0 / 3600 frames", "Rendering 0 / 3600 frames    0%"},
+      {{AVC_PASS::FRAMES, 50, 0, 60, 2.0}, "Rendering 50 frames", "Rendering 50 frames  25 frames/s"},
+      {{AVC_PASS::SOUND, 720, 3600, 60, 12.0}, "Recording sound 0:12 / 1:00",
+       "Recording sound 0:12 / 1:00   20%  0:48 left"},
+      {{AVC_PASS::SOUND, 3600, 3600, 60, 60.0}, "Recording sound 1:00 / 1:00", "Recording sound 1:00 / 1:00  100%"},
+      {{AVC_PASS::SOUND, 4000, 0, 0, 1.0}, "Recording sound 66:40", "Recording sound 66:40"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.caption);
+    EXPECT_EQ(avc_progress_caption(c.progress), c.caption);
+    EXPECT_EQ(avc_progress_line(c.progress), c.line);
+  }
 }
 
 TEST_F(Capture, AWholeCaptureIsH264AndMp3AtTheFrameRateWithOddSizesPadded) {
@@ -204,47 +235,55 @@ TEST_F(Capture, TheAudioPassWritesWhatTheMixerPlaysAtTheFrameRate) {
   EXPECT_TRUE(temp_folder_is_empty());
 }
 
-TEST_F(Capture, EveryFailureLeavesNoTemporaryFileAndTheSoundOn) {
+TEST_F(Capture, EveryFailureOrStopLeavesNoFileBehindAndTheSoundOn) {
   struct Case {
     const char *name;
-    const char *encoder;  // the fake's shell lines; null: no ffmpeg on the PATH
+    const char *encoder;  // the fake's shell lines; null: no ffmpeg on the PATH, "": the real one
     SyntheticRun run;
     int fps;
     int starts;
-    bool encoder_runs;
-    const char *line;
+    const char *error;
   };
+  // The fake tells the frame pass (which reads its standard input) from the join.
   const Case cases[] = {
-      {"no ffmpeg on the PATH", nullptr, {.length = 5}, 60, 0, false, "not on the PATH"},
-      {"ffmpeg ends with status 3", "exit 3", {.length = 5}, 60, 2, true, "Error code: 3"},
-      {"ffmpeg is killed", "kill -9 $$", {.length = 5}, 60, 2, true, "Error code: 137"},
-      {"the first start fails", "exit 0", {.length = 5, .failing_start = 1}, 60, 1, false, ""},
-      {"the second start fails", "exit 0", {.length = 5, .failing_start = 2}, 60, 2, false, ""},
-      {"the run has no ticks", "exit 0", {.length = 0}, 60, 1, false, "no frames"},
-      {"a frame cannot be saved", "exit 0", {.length = 10, .remove_folder_at_tick_3 = true}, 60, 1, false,
-       "Could not save frame 3"},
-      {"no frame rate", "exit 0", {.length = 5}, 0, 0, false, ""},
+      {"no ffmpeg on the PATH", nullptr, {.length = 5}, 60, 0, "not on the PATH"},
+      {"ffmpeg refuses at once", "exit 3", {.length = 5}, 60, 1, "ffmpeg ended with status 3"},
+      {"ffmpeg is killed", "kill -9 $$", {.length = 5}, 60, 1, "ffmpeg was stopped by signal 9"},
+      {"ffmpeg stops reading halfway", "head -c 1000 >/dev/null; exit 1", {.length = 200}, 60, 1,
+       "ffmpeg ended with status 1"},
+      {"the join fails", "case \"$*\" in *pipe:0*) cat >/dev/null;; *) exit 4;; esac", {.length = 5}, 60, 2,
+       "could not join the pictures and the sound (ffmpeg ended with status 4)"},
+      // Stopped rather than waited for, the join never leaves its mark.
+      {"a signal while joining",
+       "case \"$*\" in *pipe:0*) cat >/dev/null;; *) kill -TERM $PPID; sleep 3; touch \"$0.joined\";; esac",
+       {.length = 5}, 60, 2, "the capture was stopped."},
+      {"the first start fails", "", {.length = 5, .failing_start = 1}, 60, 1, "could not start"},
+      {"the second start fails", "", {.length = 5, .failing_start = 2}, 60, 2, "could not start again"},
+      {"the run has no ticks", "", {.length = 0}, 60, 1, "no frames"},
+      {"SIGTERM during the frame pass", "", {.length = 100, .signal_start = 1}, 60, 1, "the capture was stopped."},
+      {"SIGINT during the frame pass", "", {.length = 100, .signal_start = 1, .signal = SIGINT}, 60, 1,
+       "the capture was stopped."},
+      {"SIGTERM during the sound pass", "", {.length = 100, .signal_start = 2}, 60, 2, "the capture was stopped."},
+      {"no frame rate", "", {.length = 5}, 0, 0, "set up wrongly"},
   };
-  std::string marker = fakes_.file("encoder-ran");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(marker);
-    if (c.encoder) {
-      fake_encoder("touch '" + marker + "'\n" + c.encoder);
-    } else {
+    if (!c.encoder) {
       fs::remove(fakes_.file("ffmpeg"));
       setenv("PATH", fakes_.path().c_str(), 1);
+    } else if (*c.encoder) {
+      fake_encoder(c.encoder);
+    } else {
+      setenv("PATH", saved_path_.c_str(), 1);
     }
     SyntheticRun run = c.run;
-    testing::internal::CaptureStdout();
-    bool captured = avc_start_capture(q7f_display, out_.file("video.mp4").c_str(), start_run, run_tick, draw_tick,
-                                      c.fps, 0, &run);
-    std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(captured);
+    EXPECT_FALSE(avc_start_capture(q7f_display, out_.file("video.mp4").c_str(), start_run, run_tick, draw_tick,
+                                   c.fps, 0, &run));
+    EXPECT_FALSE(fs::exists(fakes_.file("ffmpeg.joined"))) << "the encoder was waited for, not stopped";
     EXPECT_EQ(run.starts, c.starts);
-    EXPECT_EQ(fs::exists(marker), c.encoder_runs);
-    EXPECT_NE(printed.find(c.line), std::string::npos) << printed;
+    EXPECT_NE(std::string(avc_capture_error()).find(c.error), std::string::npos) << avc_capture_error();
     EXPECT_TRUE(temp_folder_is_empty());
+    EXPECT_TRUE(fs::is_empty(out_.path())) << "no partial video beside the output";
   }
   setenv("PATH", saved_path_.c_str(), 1);
 

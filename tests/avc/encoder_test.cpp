@@ -18,46 +18,49 @@ namespace {
 
 using Arguments = std::vector<std::string>;
 
-TEST(EncoderArguments, JoinFramesAndSoundIntoH264AndMp3WithOddSizesPadded) {
+TEST(EncoderArguments, RawFramesFromThePipeAndAJoinWithTheSoundCutToThePictures) {
   struct Case {
     const char *name;
-    std::string folder;
-    int frequency;
-    std::string output;
-    Arguments expected;
+    Arguments arguments, expected;
   };
-  const Arguments video_out = {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-vcodec", "libx264", "-pix_fmt", "yuv420p"};
+  const Arguments head = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
   auto join = [](std::initializer_list<Arguments> parts) {
     Arguments all;
     for (const Arguments &part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
   };
-  const Arguments head = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-r", "60", "-f", "image2", "-i"};
   const Case cases[] = {
-      {"with sound",
-       "/tmp/avc_ab12CD",
-       44100,
-       "/home/p/Videos/Marblo/myvideo.mp4",
+      {"the frame pass, odd sizes padded",
+       avc_frame_encoder_arguments(945, 911, 60, "/tmp/avc_ab12CD/avc_video.mp4"),
        join({head,
-             {"/tmp/avc_ab12CD/avc_%07d.png", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i",
-              "file:/tmp/avc_ab12CD/avc_audio.raw"},
-             video_out,
-             {"-af", "apad", "-shortest", "-acodec", "mp3", "file:/home/p/Videos/Marblo/myvideo.mp4"}})},
-      {"without sound", "/tmp/avc_x", 0, "/v/a.mp4",
-       join({head, {"/tmp/avc_x/avc_%07d.png"}, video_out, {"file:/v/a.mp4"}})},
-      {"with a percent sign, spaces and quotes in the names", "/tmp/100% 'x'/avc_q", 0, "/v/$(rm -rf ~) \"a\".mp4",
-       join({head, {"/tmp/100%% 'x'/avc_q/avc_%07d.png"}, video_out, {"file:/v/$(rm -rf ~) \"a\".mp4"}})},
+             {"-f", "rawvideo", "-pix_fmt", "rgba", "-s", "945x911", "-r", "60", "-i", "pipe:0", "-vf",
+              "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt",
+              "yuv420p", "-f", "mp4", "file:/tmp/avc_ab12CD/avc_video.mp4"}})},
+      {"a join with sound: 90 frames at 60/s are 66150 samples at 44100/s",
+       avc_join_arguments("/t/v.mp4", "/t/a.raw", 44100, 90, 60, "/home/p/Videos/Marblo/.myvideo.mp4.x"),
+       join({head,
+             {"-i", "file:/t/v.mp4", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", "file:/t/a.raw", "-map", "0:v",
+              "-c:v", "copy", "-map", "1:a", "-af", "apad=whole_len=66150,atrim=end_sample=66150", "-c:a", "mp3",
+              "-f", "mp4", "file:/home/p/Videos/Marblo/.myvideo.mp4.x"}})},
+      {"a join without sound", avc_join_arguments("/t/v.mp4", "/t/a.raw", 0, 90, 60, "/v/a.mp4"),
+       join({head, {"-i", "file:/t/v.mp4", "-map", "0:v", "-c:v", "copy", "-f", "mp4", "file:/v/a.mp4"}})},
+      {"names with spaces, quotes and a command",
+       avc_join_arguments("/tmp/100% 'x'/v.mp4", "/t/a.raw", 0, 1, 60, "/v/$(rm -rf ~) \"a\".mp4"),
+       join({head,
+             {"-i", "file:/tmp/100% 'x'/v.mp4", "-map", "0:v", "-c:v", "copy", "-f", "mp4",
+              "file:/v/$(rm -rf ~) \"a\".mp4"}})},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(avc_encoder_arguments(c.folder, 60, c.frequency, c.output), c.expected);
+    EXPECT_EQ(c.arguments, c.expected);
   }
 }
 
 // The sound pass follows the mixer's clock, so its file is a little shorter
 // or longer than the frames; the video's sound track must last exactly as
-// long as its pictures either way, or players drift apart at the end.
-TEST(EncoderOutput, TheSoundTrackLastsAsLongAsThePictures) {
+// long as its pictures either way, or players drift apart at the end. The
+// video appears under its name only once it is whole.
+TEST(EncoderOutput, TheSoundTrackLastsAsLongAsThePicturesAndTheVideoTakesItsNameWhole) {
   struct Case {
     const char *name;
     double sound_seconds;
@@ -73,7 +76,7 @@ TEST(EncoderOutput, TheSoundTrackLastsAsLongAsThePictures) {
     ASSERT_FALSE(folder.empty());
     ASSERT_EQ(q7f_test::run_program({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
                                      "testsrc=size=64x48:rate=60", "-frames:v", std::to_string(FRAMES),
-                                     folder + "/avc_%07d.png"}),
+                                     folder + "/" + AVC_VIDEO_FILE}),
               0);
     // A steady tone, 16-bit stereo, as the mixer callback writes it.
     std::string sound;
@@ -81,16 +84,18 @@ TEST(EncoderOutput, TheSoundTrackLastsAsLongAsThePictures) {
       char value = (i / 50) % 2 ? 0x20 : -0x20;
       sound += {0, value, 0, value};
     }
-    ASSERT_TRUE(q7f_test::write_file(folder + "/avc_audio.raw", sound));
+    ASSERT_TRUE(q7f_test::write_file(folder + "/" + AVC_AUDIO_FILE, sound));
     avc_audio_frequency = RATE;
     std::string output = out.file("video.mp4");
-    ASSERT_TRUE(avc_encode_video(output.c_str(), FPS));
+    ASSERT_TRUE(q7f_test::write_file(output, ""));
+    ASSERT_TRUE(avc_encode_video(output.c_str(), FRAMES, FPS));
     avc_cleanup_temp_files();
     q7f_test::VideoInfo video = q7f_test::probe_video(output);
     ASSERT_TRUE(video.read);
     EXPECT_EQ(video.frames, FRAMES);
     // One MP3 frame (1,152 samples, 26 ms) of slack for the encoder's blocks.
     EXPECT_NEAR(video.audio_duration, video.duration, 0.03);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 1) << "no partial file left";
   }
   unsetenv("TMPDIR");
   EXPECT_TRUE(std::filesystem::is_empty(temp.path()));

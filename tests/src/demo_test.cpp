@@ -8,6 +8,7 @@
 #include <allegro5/allegro.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -111,14 +112,21 @@ TEST_F(Demos, ABadSwitchEndsStartUpWithItsLineAndLeavesTheSavedFilesAlone) {
   EXPECT_NE(q7f_test::read_file(user_data).find("Keeper"), std::string::npos);
 }
 
+TEST_F(Demos, AFailedCaptureSaysWhyOnceAndStartUpEnds) {
+  std::string printed;
+  EXPECT_FALSE(start({"--capture_demo", file("missing.dem")}, &printed));
+  EXPECT_EQ(printed, "Steam not running!\nCapture failed: could not read the demo " + file("missing.dem") + ".\n");
+}
+
 TEST_F(Demos, EveryBadSwitchIsRefusedWithAClearLineAndLeavesNothingOpen) {
   struct Case {
     const char *name;
     std::vector<std::string> arguments;
-    const char *line;
+    std::string line;
   };
   ASSERT_TRUE(q7f_test::write_file(file("empty.dem"), ""));
   ASSERT_TRUE(q7f_test::write_file(file("short.dem"), "\x01\x02\x03"));
+  ASSERT_TRUE(q7f_test::write_file(file("good.dem"), demo_bytes(3, {{false, 100, 100}})));
   fs::create_directory(file("folder.dem"));
   const Case cases[] = {
       {"record as the last argument", {"--record_demo"}, "Missing argument.\n"},
@@ -132,7 +140,20 @@ TEST_F(Demos, EveryBadSwitchIsRefusedWithAClearLineAndLeavesNothingOpen) {
       {"a folder to play", {"--play_demo", file("folder.dem")}, "Failed to open demo file.\n"},
       {"a folder to record into", {"--record_demo", file("folder.dem")}, "Failed to open demo file.\n"},
       {"a missing folder to record into", {"--record_demo", file("no/a.dem")}, "Failed to open demo file.\n"},
-      {"capturing a missing demo", {"--capture_demo", file("missing.dem")}, "Failed to open demo file.\nCapture failed!\n"},
+      {"capturing a missing demo", {"--capture_demo", file("missing.dem")},
+       "Capture failed: could not read the demo " + file("missing.dem") + ".\n"},
+      {"capturing an empty demo into a file that exists",
+       {"--capture_output", file("short.dem"), "--capture_demo", file("empty.dem")},
+       "Capture failed: could not read the demo " + file("empty.dem") + ".\n"},
+      {"capturing a good demo into a file that exists",
+       {"--capture_demo", file("good.dem"), "--capture_output", file("short.dem")},
+       "Capture failed: " + file("short.dem") + " already exists or cannot be created; give a new file name.\n"},
+      {"capturing into a missing folder", {"--capture_demo", file("good.dem"), "--capture_output", file("no/v.mp4")},
+       "Capture failed: " + file("no/v.mp4") + " already exists or cannot be created; give a new file name.\n"},
+      {"an output without a capture", {"--play_demo", file("good.dem"), "--capture_output", file("v.mp4")},
+       "--capture_output needs --capture_demo.\n"},
+      {"an output as the last argument", {"--capture_demo", file("good.dem"), "--capture_output"},
+       "Missing argument.\n"},
   };
   ASSERT_TRUE(start({}));
   for (const Case &c : cases) {
@@ -146,6 +167,8 @@ TEST_F(Demos, EveryBadSwitchIsRefusedWithAClearLineAndLeavesNothingOpen) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
     EXPECT_EQ(app_->demo_file, nullptr);
     EXPECT_FALSE(fs::exists(file("a.dem")));
+    EXPECT_FALSE(fs::exists(file("v.mp4")));
+    EXPECT_EQ(q7f_test::read_file(file("short.dem")), "\x01\x02\x03");
     fs::path videos = fs::path(getenv("HOME")) / "Videos" / "Marblo";
     EXPECT_TRUE(!fs::exists(videos) || fs::is_empty(videos));
   }
@@ -375,6 +398,73 @@ TEST_F(Demos, APlayedGameReplaysToTheSameEnd) {
   stop();
   std::string user_data = q7f_test::read_file(q7f_test::user_data_file());
   EXPECT_NE(user_data.find("High Score="), std::string::npos) << user_data;
+}
+
+// Peak signal-to-noise ratio of two pictures of the same size, over red,
+// green and blue; 99 when they are equal, 0 when the sizes differ.
+double psnr(ALLEGRO_BITMAP *a, ALLEGRO_BITMAP *b, int width, int height) {
+  if (al_get_bitmap_width(b) < width || al_get_bitmap_height(b) < height) return 0;
+  al_lock_bitmap(a, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY);
+  al_lock_bitmap(b, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY);
+  double squares = 0;
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) {
+      unsigned char pa[3], pb[3];
+      al_unmap_rgb(al_get_pixel(a, x, y), &pa[0], &pa[1], &pa[2]);
+      al_unmap_rgb(al_get_pixel(b, x, y), &pb[0], &pb[1], &pb[2]);
+      for (int i = 0; i < 3; i++) squares += (pa[i] - pb[i]) * (pa[i] - pb[i]);
+    }
+  }
+  al_unlock_bitmap(a);
+  al_unlock_bitmap(b);
+  double mean = squares / (3.0 * width * height);
+  return mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+// A capture into a named file: as many frames as the demo has ticks, each
+// the picture the game draws at that tick; the game's own render of a few
+// ticks, replayed by playback, against the decoded frames.
+TEST_F(Demos, ACaptureIntoANamedFileHoldsTheGamesOwnRenderOfEveryTick) {
+  constexpr int TICKS = 180;
+  std::vector<MRB_DEMO_TICK> ticks;
+  for (int i = 0; i < TICKS; i++) {
+    bool down = i == 5 || i == 30;
+    ticks.push_back({down, static_cast<int16_t>(270 + 200 * std::sin(i * 0.05)),
+                     static_cast<int16_t>(i < 30 ? 300 : 348)});
+  }
+  ASSERT_TRUE(q7f_test::write_file(file("d.dem"), demo_bytes(7, ticks)));
+  std::string video = file("my clip.mp4");
+  std::string printed;
+  ASSERT_TRUE(start({"--capture_demo", file("d.dem"), "--capture_output", video}, &printed));
+  EXPECT_NE(printed.find("Video saved as " + video), std::string::npos) << printed;
+  stop();
+  q7f_test::VideoInfo info = q7f_test::probe_video(video);
+  ASSERT_TRUE(info.read);
+  EXPECT_EQ(info.frames, TICKS);
+  EXPECT_NEAR(info.duration, TICKS / 60.0, 0.02);
+  EXPECT_NEAR(info.audio_duration, info.duration, 0.05);
+
+  ASSERT_TRUE(start({"--play_demo", file("d.dem")}));
+  int width = al_get_display_width(q7f_display), height = al_get_display_height(q7f_display);
+  ALLEGRO_BITMAP *render = al_create_bitmap(width, height);
+  ASSERT_NE(render, nullptr);
+  int tick = 0;
+  for (int frame : {0, 40, TICKS - 1}) {
+    SCOPED_TRACE(frame);
+    while (tick <= frame) {
+      ASSERT_TRUE(app_avc_logic_proc(app_.get()));
+      tick++;
+    }
+    al_set_target_bitmap(render);
+    app_avc_render_proc(app_.get());
+    al_set_target_backbuffer(q7f_display);
+    ASSERT_TRUE(q7f_test::extract_frame(video, frame, file("frame.png")));
+    ALLEGRO_BITMAP *decoded = al_load_bitmap(file("frame.png").c_str());
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_GE(psnr(render, decoded, width, height), 35.0);
+    al_destroy_bitmap(decoded);
+  }
+  al_destroy_bitmap(render);
 }
 
 TEST_F(Demos, ACaptureWritesAVideoOfEveryTickInTheVideosFolder) {

@@ -3,6 +3,7 @@
 // recorded, its playback that ends by itself with the same best score, and
 // its capture to a video whose frames are the ones playback showed.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/demo_script.h"
 #include "support/framework.h"
 #include "support/game_play.h"
 #include "support/game_program.h"
@@ -270,6 +272,46 @@ TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFram
     SCOPED_TRACE("closest frame " + std::to_string(closest));
     EXPECT_LT(share_of_differing_pixels(image, full_frame(video, closest, width, height), PIXEL_TOLERANCE),
               DIFFERING_SHARE);
+  }
+}
+
+// Stopping a capture: Escape in its window or SIGTERM ends it soon with a
+// non-zero status and one line saying so, and leaves neither a temporary
+// file nor a video, whole or partial.
+TEST_F(ProgramDemo, AStoppedCaptureEndsAtOnceAndLeavesNothingBehind) {
+  struct Case {
+    const char *name;
+    bool escape;
+  };
+  constexpr Case cases[] = {{"Escape", true}, {"SIGTERM", false}};
+  // A minute of pointer movement: far longer than the test waits.
+  std::vector<MRB_DEMO_TICK> ticks;
+  for (int i = 0; i < 3600; i++) ticks.push_back({false, static_cast<int16_t>(100 + i % 300), 200});
+  ASSERT_TRUE(write_file(demo_, demo_bytes(5, ticks)));
+  TempDir videos;
+  std::string video = videos.file("clip.mp4");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string output = files_.file("output.txt");
+    Game game({"--capture_demo", demo_, "--capture_output", video}, true, output);
+    unsigned long window = game.window();
+    ASSERT_NE(window, 0u);
+    // Stopped once the frame pass has said how far it got.
+    ASSERT_TRUE(wait_for_text(output, "Rendering", std::chrono::seconds(120))) << read_file(output);
+    int status = -1;
+    for (int attempt = 0; attempt < 20 && status < 0; attempt++) {
+      if (c.escape) {
+        press(window, "Escape");
+      } else {
+        kill(game.pid(), SIGTERM);
+      }
+      status = game.exit_status(std::chrono::seconds(2));
+    }
+    EXPECT_GT(status, 0);
+    EXPECT_NE(read_file(output).find("Capture failed: the capture was stopped."), std::string::npos)
+        << read_file(output);
+    EXPECT_TRUE(fs::is_empty(videos.path()));
+    EXPECT_TRUE(fs::is_empty(temp_.path()));
   }
 }
 

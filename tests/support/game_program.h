@@ -34,6 +34,7 @@ class Game {
   Game &operator=(const Game &) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // The game's window once it is shown, 0 when it never is.
   unsigned long window();
   // The window once it shows a title screen that has stopped moving in from
