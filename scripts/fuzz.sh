@@ -53,10 +53,17 @@ for name in "${names[@]}"; do
   # seconds each under the sanitizers, a minute or more on a busy machine.
   timeout=10
   [ "$name" = font_definition ] && timeout=300
+  # Readers of embedded images get inputs up to 1 MiB and must stay within
+  # 512 MB: an image header that claims more than its bytes can carry is
+  # refused before it is decoded.
+  limits=(-rss_limit_mb=2048)
+  case "$name" in
+    animation | tileset | embedded_bitmap) limits=(-max_len=1048576 -rss_limit_mb=512) ;;
+  esac
   # The harness keeps its scratch files under TMPDIR; its standard output
   # holds only what the readers print about bad files.
   if ! (cd "$work" && TMPDIR="$work/tmp/$name" "$program" -max_total_time="$seconds" "${libfuzzer_arguments[@]}" \
-        -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$name-" "$corpus" \
+        -timeout="$timeout" "${limits[@]}" -print_final_stats=1 -artifact_prefix="$work/$name-" "$corpus" \
         >/dev/null 2>"$log"); then
     result=FAILED
     failed=1
