@@ -62,8 +62,8 @@ struct Shown {
   float ox, oy;
 };
 
-// A copy of a loaded bitmap whose image the resource manager makes again
-// after display loss, like the original's.
+// A copy of a loaded bitmap, pixel for pixel, whose image the resource
+// manager makes again after display loss, as it does the original's.
 Q7F_BITMAP *clone_bitmap(const Q7F_BITMAP *source) {
   // A threaded load still owes its image: there is nothing to copy yet.
   if (!source || !source->bitmap || (source->loader && source->loader->data)) return nullptr;
@@ -75,6 +75,12 @@ Q7F_BITMAP *clone_bitmap(const Q7F_BITMAP *source) {
     delete copy;
     return nullptr;
   }
+  // The manager makes the image as its original was made (a created bitmap
+  // comes back empty); what has been drawn on it since is copied over.
+  Q7F_DRAWING_STATE state;
+  q7f_target_bitmap_untransformed(copy->bitmap);
+  al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
+  al_draw_bitmap(source->bitmap, 0, 0, 0);
   return copy;
 }
 

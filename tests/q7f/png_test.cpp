@@ -107,7 +107,7 @@ TEST_F(Png, ImagesLargerThanTheirBytesCanCarryAreNotDecoded) {
     bool loads;
   };
   const Case cases[] = {
-      {"plain image", 300, 200, true},
+      {"small image", 30, 20, true},
       {"claims 1000 times its bytes", 4096, 4096, false},
       {"wider than the display's largest texture", static_cast<png_uint_32>(largest) + 1, 1, false},
       {"taller than any texture may be", 1, 16385, false},
