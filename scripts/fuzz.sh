@@ -32,7 +32,9 @@ fi
 work=$(mktemp -d /tmp/marblo-fuzz.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+# Allocations are unwound in full, so that fuzz/lsan.supp can name the one
+# Allegro function it excuses instead of a whole library.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:fast_unwind_on_malloc=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
 libfuzzer_arguments=()
