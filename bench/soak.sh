@@ -117,7 +117,7 @@ if running "$game_pid"; then
 fi
 wait "$game_pid" 2>/dev/null || true
 game_pid=
-settings="$XDG_CONFIG_HOME/Q7 Games/Marblo/settings.ini"
+settings="$XDG_CONFIG_HOME/Q7 Games/Marblo/config/settings.ini"
 user_data="$XDG_DATA_HOME/Q7 Games/Marblo/data/user_data.ini"
 # A configuration file loads when every line is a section, a key with a
 # value, a comment or empty, and it holds the keys the game always writes.
