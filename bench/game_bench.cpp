@@ -1,8 +1,8 @@
 // The game screen's cost: one logic tick (the game's logic and the particle
 // pass) and one drawn frame, at level 0 and level 60 with the particle pool
 // full, and the same frame's sprites drawn with plain Allegro calls from the
-// same atlas for comparison. Run from the build folder, where the game's data
-// is (see bench/README.md).
+// same atlas for comparison. The game's data are found as the game finds them:
+// the build links them beside this program (see bench/README.md).
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_primitives.h>
 #include <benchmark/benchmark.h>
@@ -252,4 +252,18 @@ BENCHMARK(BM_GameLogic)->Arg(0)->Arg(60);
 BENCHMARK(BM_GameRender)->Arg(0)->Arg(60)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawAllegroRender)->Arg(0)->Arg(60)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// A game that did not start would measure nothing real, and its start-up
+// messages would land in the middle of the report: stop before any of it.
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!game()->started()) {
+    std::fprintf(stderr,
+                 "game_bench: the game did not start; it needs a display and the game's data, found as the game "
+                 "finds it (data/q7f.dat in the working folder or beside the program)\n");
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

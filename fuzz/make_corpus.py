@@ -77,6 +77,9 @@ put("user_data", "junk_values.ini",
     "[Game Data]\nHigh Score=-1\nHigh Score Easy=99999999999999999999\nGame Mode=x\nspeed_multiplier=inf\n"
     "start_level=-2147483648\nstart_lives=2147483648\nUser Name=" + "n" * 300 + "\nleaderboard_retrieve_url=" +
     "u" * 1100 + "\n[App Config]\nMouse Sensitivity=1e30\n")
+put("user_data", "achievements.ini",
+    "[Achievements]\nentry_0_step=1\nentry_0_store_step=1\nentry_3_step=-7\nentry_5_store_step=2\n"
+    "entry_7_step=2147483647\nentry_8_step=1\nentry_2_store_step=x\n")
 
 # Sidecars.
 put("bitmap_sidecar", "plain.ini", "filename = a.png\ntarget_width = 32\ntarget_height = 16\n")

@@ -1,7 +1,9 @@
 // The game's "user_data.ini" and its keys of "settings.ini" as the game
 // takes them at start-up: the file becomes the framework's user data and
 // configuration, and app_read_user_data and app_read_config read them into
-// a fresh instance.
+// a fresh instance. Its achievements section is read as the game reads it,
+// saved back as the game saves it at exit, and read again: the progress
+// must come back as it was.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +12,10 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "q7f/achievements.h"
 #include "q7f/config.h"
 #include "q7f/q7f.h"
+#include "src/achievements.h"
 #include "src/main.h"
 #include "src/settings.h"
 
@@ -32,6 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   q7f_config = config;
   app_read_user_data(app);
   app_read_config(app);
+  Q7F_ACHIEVEMENTS_LIST *achievements = nullptr;
+  if (!mrb_initialize_achievements(&achievements)) __builtin_trap();
+  int steps[MRB_ACHIEVEMENTS], store_steps[MRB_ACHIEVEMENTS];
+  for (int i = 0; i < MRB_ACHIEVEMENTS; i++) {
+    (void)q7f_achievement_gotten(achievements, i);
+    steps[i] = achievements->entry[i].step;
+    store_steps[i] = achievements->entry[i].store_step;
+  }
+  mrb_deinitialize_achievements(&achievements);
+  if (!mrb_initialize_achievements(&achievements)) __builtin_trap();
+  for (int i = 0; i < MRB_ACHIEVEMENTS; i++) {
+    if (achievements->entry[i].step != steps[i] || achievements->entry[i].store_step != store_steps[i]) {
+      __builtin_trap();
+    }
+  }
+  mrb_deinitialize_achievements(&achievements);
   q7f_user_data = user_data;
   q7f_config = settings;
   al_destroy_config(config);

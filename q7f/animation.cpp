@@ -3,10 +3,14 @@
 // Builds on bitmaps and atlases.
 #include "q7f/animation.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 
 #include "q7f/internal/animation.h"
+#include "q7f/internal/bitmap.h"
+#include "q7f/resource.h"
 #include "q7f/q7f.h"
 
 // ---------------------------------------------------------------- module state
@@ -57,6 +61,28 @@ struct Shown {
   int flags;
   float ox, oy;
 };
+
+// A copy of a loaded bitmap, pixel for pixel, whose image the resource
+// manager makes again after display loss, as it does the original's.
+Q7F_BITMAP *clone_bitmap(const Q7F_BITMAP *source) {
+  // A threaded load still owes its image: there is nothing to copy yet.
+  if (!source || !source->bitmap || (source->loader && source->loader->data)) return nullptr;
+  auto *copy = new (std::nothrow) Q7F_BITMAP(*source);
+  if (!copy) return nullptr;
+  copy->loader = nullptr;
+  copy->bitmap = nullptr;
+  if (!q7f_clone_resource(reinterpret_cast<void **>(&copy->bitmap), source->bitmap)) {
+    delete copy;
+    return nullptr;
+  }
+  // The manager makes the image as its original was made (a created bitmap
+  // comes back empty); what has been drawn on it since is copied over.
+  Q7F_DRAWING_STATE state;
+  q7f_target_bitmap_untransformed(copy->bitmap);
+  al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
+  al_draw_bitmap(source->bitmap, 0, 0, 0);
+  return copy;
+}
 
 bool shown_at(Q7F_ANIMATION *animation, int tick, int flags, Shown *shown) {
   shown->frame = q7f_animation_get_frame(animation, tick);
@@ -109,6 +135,38 @@ Q7F_ANIMATION *q7f_create_animation() {
     return nullptr;
   }
   return animation;
+}
+
+Q7F_ANIMATION *q7f_clone_animation(Q7F_ANIMATION *animation) {
+  if (!holds_data(animation) || q7f_object_loading(animation->loader)) return nullptr;
+  const Q7F_ANIMATION_DATA *from = animation->data;
+  Q7F_ANIMATION *copy = q7f_create_animation();
+  if (!copy) return nullptr;
+  Q7F_ANIMATION_DATA *to = copy->data;
+  copy->target_width = animation->target_width;
+  copy->target_height = animation->target_height;
+  // Flags first, so that a copy that fails half-way frees only its own.
+  to->flags = from->flags;
+  bool shared = from->flags & Q7F_ANIMATION_FLAG_SHARED;
+  for (int i = 0; i < from->bitmaps; i++) {
+    Q7F_BITMAP *bp = shared ? from->bitmap[i] : clone_bitmap(from->bitmap[i]);
+    if (!bp) {
+      q7f_destroy_animation(copy);
+      return nullptr;
+    }
+    to->bitmap[to->bitmaps++] = bp;
+  }
+  for (int i = 0; i < from->frames; i++) {
+    auto *frame = new (std::nothrow) Q7F_ANIMATION_FRAME(*from->frame[i]);
+    if (!frame) {
+      q7f_destroy_animation(copy);
+      return nullptr;
+    }
+    to->frame[to->frames++] = frame;
+  }
+  std::copy(std::begin(from->frame_list), std::end(from->frame_list), std::begin(to->frame_list));
+  to->frame_list_size = from->frame_list_size;
+  return copy;
 }
 
 // ---------------------------------------------------------------- bitmaps and frames
@@ -233,4 +291,19 @@ void q7f_draw_rotated_scaled_animation(Q7F_ANIMATION *animation, ALLEGRO_COLOR t
   if (sx == 0 || sy == 0) return;
   q7f_draw_scaled_rotated_bitmap(s.bitmap, tint, cx / sx - s.frame->x, cy / sy - s.frame->y, x + s.ox, y + s.oy,
                                  z + s.frame->z, angle, sx * scale, sy * scale, s.flags);
+}
+
+void q7f_draw_scaled_rotated_animation_region(Q7F_ANIMATION *animation, ALLEGRO_COLOR tint, int tick, float sx,
+                                              float sy, float sw, float sh, float cx, float cy, float x, float y,
+                                              float z, float scale, float angle, int flags) {
+  Shown s;
+  if (!shown_at(animation, tick, flags, &s)) return;
+  if (s.bitmap->target_width <= 0 || s.bitmap->target_height <= 0) return;
+  // Frame units to the bitmap's own: the frame may be drawn larger or
+  // smaller than its bitmap, and differently on each axis.
+  float fx = s.frame->width / s.bitmap->target_width;
+  float fy = s.frame->height / s.bitmap->target_height;
+  if (fx == 0 || fy == 0) return;
+  _q7f_draw_scaled_rotated_bitmap_region(s.bitmap, sx / fx, sy / fy, sw / fx, sh / fy, tint, cx / fx, cy / fy,
+                                         x + s.ox, y + s.oy, z + s.frame->z, fx * scale, fy * scale, angle, s.flags);
 }

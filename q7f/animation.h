@@ -63,6 +63,11 @@ bool q7f_save_animation(Q7F_ANIMATION *animation, const char *path);
 // Installs the result of a finished threaded load; false when it failed.
 bool q7f_update_animation(Q7F_ANIMATION *animation);
 void q7f_destroy_animation(Q7F_ANIMATION *animation);
+// A copy with the same frames, flags and target size. Each bitmap is a copy
+// made through the resource manager, so it survives display loss on its
+// own; shared data share their bitmaps instead. Null when the source is
+// still loading on a worker thread or a copy cannot be made.
+Q7F_ANIMATION *q7f_clone_animation(Q7F_ANIMATION *animation);
 
 // False when the animation already holds Q7F_ANIMATION_MAX_BITMAPS.
 bool q7f_animation_add_bitmap(Q7F_ANIMATION *animation, Q7F_BITMAP *bp);
@@ -92,3 +97,10 @@ void q7f_draw_rotated_animation(Q7F_ANIMATION *animation, ALLEGRO_COLOR tint, in
 void q7f_draw_rotated_scaled_animation(Q7F_ANIMATION *animation, ALLEGRO_COLOR tint, int tick,
                                        float cx, float cy, float x, float y, float z, float angle,
                                        float scale, int flags);
+// A region (sx, sy, sw, sh) of the frame shown at tick, turned by angle about
+// the pivot (cx, cy) and scaled; region and pivot are in the frame's drawn
+// units, the pivot lands at (x, y) plus the flip offsets, at depth z plus
+// the frame's depth.
+void q7f_draw_scaled_rotated_animation_region(Q7F_ANIMATION *animation, ALLEGRO_COLOR tint, int tick, float sx,
+                                              float sy, float sw, float sh, float cx, float cy, float x, float y,
+                                              float z, float scale, float angle, int flags);

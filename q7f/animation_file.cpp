@@ -4,9 +4,6 @@
 // gives is checked before it is used, so a damaged or hostile file is
 // refused instead of read past its end. Builds on bitmaps, the object loader
 // and the file helpers.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +17,7 @@
 #include "q7f/config.h"
 #include "q7f/file.h"
 #include "q7f/internal/animation.h"
+#include "q7f/internal/format_io.h"
 
 // ---------------------------------------------------------------- constants and types
 
@@ -74,9 +72,12 @@ int read_count(ALLEGRO_FILE *fp, int max, int64_t min_bytes) {
   return count;
 }
 
+// The same text float as the other formats, with their rule: a number that
+// is not finite (or too large for a float) makes the file fail.
 bool read_float(ALLEGRO_FILE *fp, float *value) {
-  *value = q7f_fread_float(fp);
-  return stream_ok(fp);
+  q7f_format::Reader reader(fp);
+  *value = reader.text_float();
+  return reader.ok() && stream_ok(fp);
 }
 
 bool read_frame(ALLEGRO_FILE *fp, Q7F_ANIMATION_DATA *data, long *ticks) {
@@ -127,26 +128,6 @@ bool write_frame(ALLEGRO_FILE *fp, const Q7F_ANIMATION_FRAME *f) {
     if (!q7f_fwrite_float(fp, value)) return false;
   }
   return al_fwrite32le(fp, f->ticks) == 4 && al_fwrite32le(fp, f->flags) == 4;
-}
-
-// Writes to a new file beside path and renames it into place; false, with
-// the old file untouched, when any step fails.
-bool save_beside(const Q7F_ANIMATION_DATA *data, const char *path) {
-  std::string temp = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
-  ALLEGRO_FILE *fp = al_fopen_fd(fd, "wb");
-  if (!fp) {
-    close(fd);
-    unlink(temp.c_str());
-    return false;
-  }
-  bool ok = _q7f_write_animation_data(data, fp) && al_fflush(fp) && fsync(fd) == 0;
-  ok = al_fclose(fp) && ok;
-  if (ok && std::rename(temp.c_str(), path) == 0) return true;
-  unlink(temp.c_str());
-  return false;
 }
 
 // ---------------------------------------------------------------- loading
@@ -326,7 +307,8 @@ bool q7f_save_animation_f(Q7F_ANIMATION *animation, ALLEGRO_FILE *fp) {
 }
 
 bool q7f_save_animation(Q7F_ANIMATION *animation, const char *path) {
-  return animation && path && save_beside(animation->data, path);
+  const Q7F_ANIMATION_DATA *data = animation ? animation->data : nullptr;
+  return data && q7f_save_file(path, [data](ALLEGRO_FILE *fp) { return _q7f_write_animation_data(data, fp); });
 }
 
 bool q7f_update_animation(Q7F_ANIMATION *animation) {

@@ -80,14 +80,20 @@ void q7f_draw_scaled_rotated_bitmap(Q7F_BITMAP *bp, ALLEGRO_COLOR tint, float cx
   al_hold_bitmap_drawing(false);
 }
 
-void q7f_draw_scaled_rotated_bitmap_region(Q7F_BITMAP *bp, float sx, float sy, float sw, float sh, ALLEGRO_COLOR tint,
-                                           float cx, float cy, float x, float y, float z, float scale, float angle,
-                                           int flags) {
+void _q7f_draw_scaled_rotated_bitmap_region(Q7F_BITMAP *bp, float sx, float sy, float sw, float sh,
+                                            ALLEGRO_COLOR tint, float cx, float cy, float x, float y, float z,
+                                            float scale_x, float scale_y, float angle, int flags) {
   if (!drawable(bp) || bp->scale_x == 0 || bp->scale_y == 0) return;
   al_draw_tinted_scaled_rotated_bitmap_region(bp->bitmap, sx / bp->scale_x + bp->left, sy / bp->scale_y + bp->top,
                                               sw / bp->scale_x, sh / bp->scale_y, tint, cx / bp->scale_x,
                                               cy / bp->scale_y, project_x(x, z), project_y(y, z),
-                                              bp->scale_x * scale, bp->scale_y * scale, angle, flags);
+                                              bp->scale_x * scale_x, bp->scale_y * scale_y, angle, flags);
+}
+
+void q7f_draw_scaled_rotated_bitmap_region(Q7F_BITMAP *bp, float sx, float sy, float sw, float sh, ALLEGRO_COLOR tint,
+                                           float cx, float cy, float x, float y, float z, float scale, float angle,
+                                           int flags) {
+  _q7f_draw_scaled_rotated_bitmap_region(bp, sx, sy, sw, sh, tint, cx, cy, x, y, z, scale, scale, angle, flags);
 }
 
 void q7f_draw_bitmap_region(Q7F_BITMAP *bp, ALLEGRO_COLOR tint, float sx, float sy, float sw, float sh, float x,

@@ -4,6 +4,7 @@
 // double precision from the floats, so that no coordinate, however large or
 // broken, overflows an integer or loops.
 #include "q7f/collision.h"
+#include "q7f/file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -239,10 +240,7 @@ bool q7f_save_collision_tilemap_f(const Q7F_COLLISION_TILEMAP *map, ALLEGRO_FILE
 }
 
 bool q7f_save_collision_tilemap(const Q7F_COLLISION_TILEMAP *map, const char *path) {
-  ALLEGRO_FILE *file = path ? al_fopen(path, "wb") : nullptr;
-  if (!file) return false;
-  bool saved = q7f_save_collision_tilemap_f(map, file);
-  return al_fclose(file) && saved;
+  return map && q7f_save_file(path, [map](ALLEGRO_FILE *file) { return q7f_save_collision_tilemap_f(map, file); });
 }
 
 // ---------------------------------------------------------------- look-ups

@@ -68,6 +68,10 @@ bool crossed_row_downwards(const Q7F_COLLISION_OBJECT &o, const Q7F_COLLISION_TI
   return false;
 }
 
+// Only a tile with a height table has a slope surface; the flag alone would
+// make a surface at the tile's top that stops whatever falls into it.
+bool is_slope(const Q7F_COLLISION_TILE &tile) { return has_any(tile, Q7F_COLLISION_FLAG_SLOPE) && tile.slope; }
+
 // A slope tile's surface: the tile row's top plus the height at column x.
 struct Surface {
   const Q7F_COLLISION_TILE *tile;
@@ -86,7 +90,7 @@ bool slope_hit(const Q7F_COLLISION_OBJECT &o, const Q7F_COLLISION_TILEMAP &map) 
   int count = 0;
   auto consider = [&](double x, double y) {
     const Q7F_COLLISION_TILE &tile = tile_at(map, x, y);
-    if (has_any(tile, Q7F_COLLISION_FLAG_SLOPE)) candidates[count++] = {&tile, tile_start(y, map.tile_height)};
+    if (is_slope(tile)) candidates[count++] = {&tile, tile_start(y, map.tile_height)};
   };
   consider(now.x, now.y);
   if (crossed_row_downwards(o, map)) consider(now.x, before.y);
@@ -105,7 +109,7 @@ bool slope_floor(const Q7F_COLLISION_OBJECT &o, const Q7F_COLLISION_TILEMAP &map
   Point b = bottom_centre(o);
   double at = b.y + rows * map.tile_height;
   const Q7F_COLLISION_TILE &tile = tile_at(map, b.x, at);
-  if (!has_all(tile, Q7F_COLLISION_FLAG_SOLID_TOP | Q7F_COLLISION_FLAG_SLOPE)) return false;
+  if (!has_all(tile, Q7F_COLLISION_FLAG_SOLID_TOP) || !is_slope(tile)) return false;
   *y = tile_start(at, map.tile_height) - object_height(o) + slope_height(map, tile, column_offset(map, b.x)) - 1;
   return true;
 }
@@ -167,7 +171,8 @@ bool q7f_check_tilemap_collision_slope(const Q7F_COLLISION_OBJECT *object, const
   if (!usable(object, map)) return false;
   const Q7F_COLLISION_OBJECT &o = *object;
   auto centre_has = [&](const Q7F_COLLISION_POINT &p, int side) {
-    return has_all(tile_at(*map, o.x + p.x, o.y + p.y), side | Q7F_COLLISION_FLAG_SLOPE);
+    const Q7F_COLLISION_TILE &tile = tile_at(*map, o.x + p.x, o.y + p.y);
+    return has_all(tile, side) && is_slope(tile);
   };
   if (o.vy > 0) return centre_has(o.top.point[0], Q7F_COLLISION_FLAG_SOLID_BOTTOM);
   return centre_has(o.bottom.point[0], Q7F_COLLISION_FLAG_SOLID_TOP) ||
@@ -206,8 +211,7 @@ float q7f_get_tilemap_collision_y(const Q7F_COLLISION_OBJECT *object, const Q7F_
   }
   if (o.y == o.old_y) return o.y;
   Point now = bottom_centre(o), before = old_bottom_centre(o);
-  if (!has_any(tile_at(*map, now.x, now.y), Q7F_COLLISION_FLAG_SLOPE) &&
-      !has_any(tile_at(*map, now.x, before.y), Q7F_COLLISION_FLAG_SLOPE)) {
+  if (!is_slope(tile_at(*map, now.x, now.y)) && !is_slope(tile_at(*map, now.x, before.y))) {
     // The bottom rests one pixel above the row it entered.
     return out(tile_start(now.y, map->tile_height) - truncated(object_height(o)) - 1 - truncated(top));
   }

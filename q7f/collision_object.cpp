@@ -6,6 +6,7 @@
 #include <new>
 
 #include "q7f/collision.h"
+#include "q7f/file.h"
 #include "q7f/internal/format_io.h"
 
 // ---------------------------------------------------------------- constants
@@ -121,10 +122,7 @@ bool q7f_save_collision_object_f(const Q7F_COLLISION_OBJECT *object, ALLEGRO_FIL
 }
 
 bool q7f_save_collision_object(const Q7F_COLLISION_OBJECT *object, const char *path) {
-  ALLEGRO_FILE *file = path ? al_fopen(path, "wb") : nullptr;
-  if (!file) return false;
-  bool saved = q7f_save_collision_object_f(object, file);
-  return al_fclose(file) && saved;
+  return object && q7f_save_file(path, [object](ALLEGRO_FILE *file) { return q7f_save_collision_object_f(object, file); });
 }
 
 // ---------------------------------------------------------------- moves and edges

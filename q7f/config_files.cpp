@@ -1,17 +1,16 @@
 // The two configuration files, "settings.ini" and "user_data.ini", and the
 // option table kept in the first. Saving never leaves a damaged file: it
-// writes beside the file and renames into place. Depends on the shared
+// goes through the framework's one crash-safe file writer. Depends on the shared
 // state and the configuration reader.
 #include <allegro5/allegro.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "q7f/config.h"
+#include "q7f/file.h"
 #include "q7f/q7f.h"
 #include "q7f/internal/core.h"
 
@@ -29,29 +28,11 @@ ALLEGRO_CONFIG *load_config_file(const char *filename) {
   return config ? config : al_create_config();
 }
 
-// Writes beside the target and renames it into place, so that a crash or a
-// full disk in the middle of the write never leaves a truncated file.
+// Settings and user data are the player's own: a new file is theirs alone.
 bool save_config_file(const char *filename, const ALLEGRO_CONFIG *config) {
   if (!config || !filename[0]) return false;
-  std::string temp = std::string(filename) + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  close(fd);
-
-  const ALLEGRO_FILE_INTERFACE *saved = al_get_new_file_interface();
-  al_set_standard_file_interface();
-  bool written = al_save_config_file(temp.c_str(), config);
-  al_set_new_file_interface(saved);
-
-  if (written) {
-    // The data must be on disk before the rename makes it the real file.
-    fd = open(temp.c_str(), O_RDONLY);
-    written = fd >= 0 && fsync(fd) == 0;
-    if (fd >= 0) close(fd);
-  }
-  if (written && std::rename(temp.c_str(), filename) == 0) return true;
-  std::remove(temp.c_str());
-  return false;
+  return q7f_save_file(
+      filename, [config](ALLEGRO_FILE *file) { return al_save_config_file_f(file, config); }, 0600);
 }
 
 // A save killed between making its temporary file and the rename leaves

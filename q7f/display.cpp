@@ -19,6 +19,7 @@
 #include "q7f/q7f.h"
 #include "q7f/view.h"
 #include "q7f/internal/icon.h"
+#include "q7f/internal/view.h"
 
 namespace {
 
@@ -300,11 +301,18 @@ int q7f_set_gfx_mode(int width, int height, unsigned flags) {
   return change_display(width, height, flags, resizable);
 }
 
-void handle_view_resize() {
+void _q7f_refit_default_view() {
   if (!q7f_display || !q7f_default_view) return;
   Q7F_VIEW *current = q7f_current_view;
   q7f_adjust_view(q7f_default_view, 0, 0, al_get_display_width(q7f_display), al_get_display_height(q7f_display),
                   q7f_virtual_display_width / 2, q7f_virtual_display_height / 2, q7f_flags);
+  q7f_select_view(current == q7f_default_view ? nullptr : current);
+}
+
+void handle_view_resize() {
+  if (!q7f_display || !q7f_default_view) return;
+  Q7F_VIEW *current = q7f_current_view;
+  _q7f_refit_default_view();
   q7f_select_view(q7f_default_view);
 
   // Both buffers must be black outside the view.

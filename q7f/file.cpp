@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,22 @@ void remove_files(const char *name, bool is_folder, void *data) {
   }
 }
 
+// The folder that holds path, "." for a bare name.
+std::string folder_of(const std::string &path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Only a flushed folder keeps a rename across a power cut.
+bool sync_folder(const std::string &folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- public functions
@@ -97,6 +114,36 @@ bool q7f_copy_file(const char *from, const char *to) {
   return al_fclose(out) && ok;
 }
 
+bool q7f_save_file(const char *path, const std::function<bool(ALLEGRO_FILE *)> &write, mode_t new_mode) {
+  if (!path || !*path || !write) return false;
+  std::string temp = std::string(path) + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return false;
+  struct stat old_file;
+  fchmod(fd, stat(path, &old_file) == 0 ? (old_file.st_mode & 07777) : new_mode);
+  // The stream owns the descriptor; a duplicate stays for the flush to disk.
+  int sync_fd = dup(fd);
+  ALLEGRO_FILE *file = sync_fd >= 0 ? al_fopen_fd(fd, "wb") : nullptr;
+  bool ok = file != nullptr;
+  if (ok) {
+    ok = write(file) && al_fflush(file) && !al_ferror(file);
+    ok = al_fclose(file) && ok;
+  } else {
+    close(fd);
+  }
+  if (sync_fd >= 0) {
+    ok = ok && fsync(sync_fd) == 0;
+    close(sync_fd);
+  }
+  if (!ok || std::rename(temp.c_str(), path) != 0) {
+    unlink(temp.c_str());
+    return false;
+  }
+  // The file is in place; a folder that cannot be flushed is not a failed save.
+  sync_folder(folder_of(path));
+  return true;
+}
+
 int q7f_file_size(const char *name) {
   FsEntry entry(name);
   return entry.exists() ? static_cast<int>(al_get_fs_entry_size(entry.entry)) : 0;
@@ -130,6 +177,8 @@ float q7f_fread_float(ALLEGRO_FILE *file) {
 }
 
 bool q7f_fwrite_float(ALLEGRO_FILE *file, float value) {
+  // "nan" and "inf" would be written, but no loader takes them back.
+  if (!std::isfinite(value)) return false;
   char text[MAX_FLOAT_TEXT + 1];
   int length = std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
   // Huge values print more digits than one length byte can count.

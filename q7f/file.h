@@ -4,6 +4,9 @@
 #pragma once
 
 #include <allegro5/allegro.h>
+#include <sys/types.h>
+
+#include <functional>
 
 using Q7F_SCAN_PROC = void (*)(const char *name, bool is_folder, void *data);
 
@@ -11,6 +14,13 @@ ALLEGRO_FILE *q7f_open_file(const char *path, const char *filename, const char *
 char *q7f_get_filename(const char *path, const char *filename, char *buffer, int size);
 int q7f_checksum_file(const char *name);
 bool q7f_copy_file(const char *from, const char *to);
+// Saves a file that is never seen half-written, even after a crash or with
+// the disk full: write fills a private temporary file in the same folder
+// ("<path>.XXXXXX"), which is flushed to disk and renamed over path, and
+// then the folder itself is flushed so that the rename lasts. False, with
+// the old file untouched and the temporary file gone, when any step fails.
+// A new file gets new_mode; a file that exists keeps its own.
+bool q7f_save_file(const char *path, const std::function<bool(ALLEGRO_FILE *)> &write, mode_t new_mode = 0644);
 int q7f_file_size(const char *name);
 int q7f_get_file_mtime(const char *name);
 // The part after the last separator; null when the path ends with one.

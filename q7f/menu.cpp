@@ -5,6 +5,7 @@
 
 #include "q7f/display.h"
 #include "q7f/q7f.h"
+#include "q7f/internal/view.h"
 
 // ---------------------------------------------------------------- module state
 
@@ -61,7 +62,8 @@ bool q7f_attach_menu(ALLEGRO_MENU *menu) {
   int w = al_get_display_width(q7f_display), h = al_get_display_height(q7f_display);
   al_register_event_source(q7f_queue, al_get_default_menu_event_source());
   if (!al_set_display_menu(q7f_display, menu)) return false;
-  handle_view_resize();
+  // Whatever the window shows stays: the view is refitted, not redrawn.
+  _q7f_refit_default_view();
   // The menu bar takes room from the client area; an OpenGL surface only
   // follows the smaller area after a change of size.
   if (al_get_display_flags(q7f_display) & ALLEGRO_OPENGL) {

@@ -20,6 +20,16 @@ namespace {
 
 // The largest image file read from a stream; larger ones are refused.
 constexpr std::size_t MAX_PNG_FILE = 256u << 20;
+// No side longer than this is decoded, whatever the display could hold.
+constexpr std::uint32_t MAX_PNG_SIDE = 16384;
+// Deflate never expands its input more than 1032 times, and every image
+// becomes 4 bytes a pixel once decoded (the framework's own images are
+// written that way too), so no real image of n bytes holds more than
+// n * 1032 / 4 pixels: a header that claims more lies about what follows.
+constexpr std::uint64_t MAX_DEFLATE_RATIO = 1032;
+constexpr std::uint64_t DECODED_PIXEL_BYTES = 4;
+// The signature, then IHDR's length and name, then its width and height.
+constexpr std::size_t IHDR_WIDTH_AT = 16;
 constexpr std::array<unsigned char, 8> SIGNATURE = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 struct Source {
@@ -101,7 +111,26 @@ bool read_png_bytes(ALLEGRO_FILE *fp, std::vector<unsigned char> *out) {
   }
 }
 
+// The largest side a decoded image may have: the display's largest texture
+// when there is a display, and never more than MAX_PNG_SIDE.
+std::uint32_t largest_side() {
+  ALLEGRO_DISPLAY *display = al_is_system_installed() ? al_get_current_display() : nullptr;
+  int texture = display ? al_get_display_option(display, ALLEGRO_MAX_BITMAP_SIZE) : 0;
+  return texture > 0 && static_cast<std::uint32_t>(texture) < MAX_PNG_SIDE ? static_cast<std::uint32_t>(texture)
+                                                                           : MAX_PNG_SIDE;
+}
+
 }  // namespace
+
+bool _q7f_png_size_is_plausible(const void *data, std::size_t size) {
+  if (!data || size < IHDR_WIDTH_AT + 8) return false;
+  const auto *bytes = static_cast<const unsigned char *>(data);
+  std::uint32_t width = big_endian(bytes + IHDR_WIDTH_AT);
+  std::uint32_t height = big_endian(bytes + IHDR_WIDTH_AT + 4);
+  std::uint32_t side = largest_side();
+  if (width == 0 || height == 0 || width > side || height > side) return false;
+  return std::uint64_t{width} * height * DECODED_PIXEL_BYTES <= std::uint64_t{size} * MAX_DEFLATE_RATIO;
+}
 
 bool _q7f_png_is_whole(const void *data, std::size_t size) {
   if (!data || size < SIGNATURE.size() || png_sig_cmp(static_cast<png_const_bytep>(data), 0, SIGNATURE.size()) != 0) {
@@ -117,7 +146,7 @@ bool _q7f_png_is_whole(const void *data, std::size_t size) {
 }
 
 ALLEGRO_BITMAP *_q7f_load_png_from_memory(void *data, std::size_t size) {
-  if (!_q7f_png_is_whole(data, size)) return nullptr;
+  if (!_q7f_png_size_is_plausible(data, size) || !_q7f_png_is_whole(data, size)) return nullptr;
   Q7fFilePtr memory{al_open_memfile(data, static_cast<int64_t>(size), "rb")};
   return memory ? al_load_bitmap_f(memory.get(), ".png") : nullptr;
 }

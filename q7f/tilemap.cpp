@@ -2,6 +2,7 @@
 // with parallax and depth through the current view. Builds on tilesets,
 // animations and the views' projection.
 #include "q7f/tilemap.h"
+#include "q7f/file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -224,10 +225,7 @@ bool q7f_save_tilemap_f(const Q7F_TILEMAP *tilemap, ALLEGRO_FILE *file) {
 }
 
 bool q7f_save_tilemap(const Q7F_TILEMAP *tilemap, const char *path) {
-  ALLEGRO_FILE *file = path ? al_fopen(path, "wb") : nullptr;
-  if (!file) return false;
-  bool saved = q7f_save_tilemap_f(tilemap, file);
-  return al_fclose(file) && saved;
+  return tilemap && q7f_save_file(path, [tilemap](ALLEGRO_FILE *file) { return q7f_save_tilemap_f(tilemap, file); });
 }
 
 // ---------------------------------------------------------------- drawing

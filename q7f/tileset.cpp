@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "q7f/file.h"
 #include "q7f/internal/format_io.h"
 #include "q7f/tilemap.h"
 
@@ -179,8 +180,5 @@ bool q7f_save_tileset_f(const Q7F_TILESET *tileset, ALLEGRO_FILE *file) {
 }
 
 bool q7f_save_tileset(const Q7F_TILESET *tileset, const char *path) {
-  ALLEGRO_FILE *file = path ? al_fopen(path, "wb") : nullptr;
-  if (!file) return false;
-  bool saved = q7f_save_tileset_f(tileset, file);
-  return al_fclose(file) && saved;
+  return tileset && q7f_save_file(path, [tileset](ALLEGRO_FILE *file) { return q7f_save_tileset_f(tileset, file); });
 }

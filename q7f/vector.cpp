@@ -1,6 +1,7 @@
 // Vector objects and fonts: building, file formats and drawing through the
 // current view's projection. Builds on the views and the primitives addon.
 #include "q7f/vector.h"
+#include "q7f/file.h"
 
 #include <allegro5/allegro_primitives.h>
 
@@ -202,10 +203,7 @@ bool q7f_save_vector_object_f(const Q7F_VECTOR_OBJECT *object, ALLEGRO_FILE *fil
 }
 
 bool q7f_save_vector_object(const Q7F_VECTOR_OBJECT *object, const char *path) {
-  ALLEGRO_FILE *file = path ? al_fopen(path, "wb") : nullptr;
-  if (!file) return false;
-  bool saved = q7f_save_vector_object_f(object, file);
-  return al_fclose(file) && saved;
+  return object && q7f_save_file(path, [object](ALLEGRO_FILE *file) { return q7f_save_vector_object_f(object, file); });
 }
 
 Q7F_VECTOR_FONT *q7f_load_vector_font_f(ALLEGRO_FILE *file) {
@@ -248,10 +246,7 @@ bool q7f_save_vector_font_f(const Q7F_VECTOR_FONT *font, ALLEGRO_FILE *file) {
 }
 
 bool q7f_save_vector_font(const Q7F_VECTOR_FONT *font, const char *path) {
-  ALLEGRO_FILE *file = path ? al_fopen(path, "wb") : nullptr;
-  if (!file) return false;
-  bool saved = q7f_save_vector_font_f(font, file);
-  return al_fclose(file) && saved;
+  return font && q7f_save_file(path, [font](ALLEGRO_FILE *file) { return q7f_save_vector_font_f(font, file); });
 }
 
 // ---------------------------------------------------------------- measuring

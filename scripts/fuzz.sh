@@ -32,7 +32,9 @@ fi
 work=$(mktemp -d /tmp/marblo-fuzz.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+# Allocations are unwound in full, so that fuzz/lsan.supp can name the one
+# Allegro function it excuses instead of a whole library.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:fast_unwind_on_malloc=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
 libfuzzer_arguments=()
@@ -53,10 +55,17 @@ for name in "${names[@]}"; do
   # seconds each under the sanitizers, a minute or more on a busy machine.
   timeout=10
   [ "$name" = font_definition ] && timeout=300
+  # Readers of embedded images get inputs up to 1 MiB and must stay within
+  # 512 MB: an image header that claims more than its bytes can carry is
+  # refused before it is decoded.
+  limits=(-rss_limit_mb=2048)
+  case "$name" in
+    animation | tileset | embedded_bitmap) limits=(-max_len=1048576 -rss_limit_mb=512) ;;
+  esac
   # The harness keeps its scratch files under TMPDIR; its standard output
   # holds only what the readers print about bad files.
   if ! (cd "$work" && TMPDIR="$work/tmp/$name" "$program" -max_total_time="$seconds" "${libfuzzer_arguments[@]}" \
-        -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$name-" "$corpus" \
+        -timeout="$timeout" "${limits[@]}" -print_final_stats=1 -artifact_prefix="$work/$name-" "$corpus" \
         >/dev/null 2>"$log"); then
     result=FAILED
     failed=1

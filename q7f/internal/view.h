@@ -18,3 +18,7 @@ bool _q7f_view_input_mapping(Q7F_VIEW *view, Q7F_INPUT_MAPPING *mapping);
 
 // Computes the view's translate, scale and visible area from its rectangle.
 void _q7f_compute_view(Q7F_VIEW *view);
+
+// Fits the default view to the display's present size and selects the view
+// that was current again; nothing is drawn, cleared or shown.
+void _q7f_refit_default_view();

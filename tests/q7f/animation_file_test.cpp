@@ -2,6 +2,7 @@
 // round trip with embedded images, images and sidecars as animations,
 // threaded loads, saves that fail without touching the old file, and a table
 // of damaged and hostile files.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -37,9 +38,10 @@ class FileBytes {
   }
   // An embedded image: its length, then the PNG's bytes.
   FileBytes &image(const std::string &png) { return i32(static_cast<int32_t>(png.size())).raw(png); }
-  FileBytes &frame(int16_t bitmap, int32_t ticks, int32_t flags = 0) {
+  // A frame whose floats are all 1 but the one at index odd, which is odd_text.
+  FileBytes &frame(int16_t bitmap, int32_t ticks, int32_t flags = 0, int odd = -1, const char *odd_text = "") {
     i16(bitmap);
-    for (int i = 0; i < 6; i++) text_float("1.000000");
+    for (int i = 0; i < 6; i++) text_float(i == odd ? odd_text : "1.000000");
     return i32(ticks).i32(flags);
   }
   FileBytes &raw(const std::string &more) {
@@ -184,6 +186,10 @@ TEST_F(AnimationFiles, FailedSaveLeavesThePreviousFileInPlace) {
   ASSERT_TRUE(q7f_destroy_resource(unreadable->data->bitmap[0]->bitmap));
   unreadable->data->bitmap[0]->bitmap = nullptr;
   Q7F_ANIMATION *valid = make_animation();
+  Q7F_ANIMATION *not_a_number = make_animation();
+  not_a_number->data->frame[2]->y = std::nanf("");
+  Q7F_ANIMATION *infinite = make_animation();
+  infinite->data->frame[1]->width = INFINITY;
   struct Case {
     const char *what;
     Q7F_ANIMATION *animation;
@@ -191,6 +197,8 @@ TEST_F(AnimationFiles, FailedSaveLeavesThePreviousFileInPlace) {
   };
   const Case cases[] = {
       {"a frame names a deleted bitmap", unsaveable, path},
+      {"a frame's position is not a number", not_a_number, path},
+      {"a frame's width is infinite", infinite, path},
       {"a bitmap has no image", unreadable, path},
       {"the folder does not exist", valid, dir_.file("no/such/folder.ani")},
       {"no animation", nullptr, path},
@@ -206,6 +214,8 @@ TEST_F(AnimationFiles, FailedSaveLeavesThePreviousFileInPlace) {
   q7f_destroy_animation(unsaveable);
   q7f_destroy_animation(unreadable);
   q7f_destroy_animation(valid);
+  q7f_destroy_animation(not_a_number);
+  q7f_destroy_animation(infinite);
 }
 
 TEST_F(AnimationFiles, DamagedAndHostileFilesAreRefused) {
@@ -244,6 +254,9 @@ TEST_F(AnimationFiles, DamagedAndHostileFilesAreRefused) {
       {"1025 ticks in all", FileBytes().header().i16(1).image(png_).i16(2).frame(0, 1000).frame(0, 25).i32(0).bytes(), false, 0},
       {"a huge tick count", FileBytes().header().i16(1).image(png_).i16(1).frame(0, INT32_MAX).i32(0).bytes(), false, 0},
       {"negative ticks never show", FileBytes().header().i16(1).image(png_).i16(2).frame(0, INT32_MIN).frame(0, 3).i32(0).bytes(), true, 2},
+      {"a position that is not a number", FileBytes().header().i16(1).image(png_).i16(1).frame(0, 1, 0, 0, "nan").i32(0).bytes(), false, 0},
+      {"an infinite width", FileBytes().header().i16(1).image(png_).i16(1).frame(0, 1, 0, 3, "inf").i32(0).bytes(), false, 0},
+      {"a height too large for a float", FileBytes().header().i16(1).image(png_).i16(1).frame(0, 1, 0, 4, "1e39").i32(0).bytes(), false, 0},
       {"a float longer than its text", FileBytes().header().i16(1).image(png_).i16(1).i16(0).raw("\xff" "1.0").bytes(), false, 0},
   };
   for (const Case &c : cases) {

@@ -235,4 +235,78 @@ TEST_F(Animations, ScaledAndRotatedDrawingCoverTheScaledFrame) {
   al_destroy_bitmap(canvas);
 }
 
+// A region given in the frame's units is cut from the bitmap in its own:
+// a frame drawn twice the bitmap's size takes half as many bitmap pixels.
+TEST_F(Animations, RegionsAreCutInTheFramesUnits) {
+  constexpr int X = 10, Y = 10;
+  int plain = add_bitmap(4, 4, pattern);
+  int doubled = add_bitmap(4, 4, green);
+  ASSERT_TRUE(add_frame(plain, 1));
+  ASSERT_TRUE(q7f_animation_add_frame(animation_, doubled, 0, 0, 0, 8, 8, 0, 1, 0));
+  ALLEGRO_BITMAP *canvas = al_create_bitmap(40, 40);
+  auto draw = [&](int tick, float sx, float sy, float sw, float sh) {
+    Q7F_DRAWING_STATE state;
+    q7f_target_bitmap_untransformed(canvas);
+    al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+    al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
+    q7f_draw_scaled_rotated_animation_region(animation_, al_map_rgb(255, 255, 255), tick, sx, sy, sw, sh, 0, 0, X,
+                                             Y, 0, 1, 0, 0);
+  };
+  // The middle 2 x 2 of the plain frame, pixel for pixel.
+  draw(0, 1, 1, 2, 2);
+  ALLEGRO_BITMAP *source = q7f_test::make_bitmap(4, 4, pattern);
+  for (int y = 0; y < 2; y++) {
+    for (int x = 0; x < 2; x++) {
+      EXPECT_EQ(q7f_test::pixel_rgba(canvas, X + x, Y + y), q7f_test::pixel_rgba(source, 1 + x, 1 + y)) << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(q7f_test::pixel_rgba(canvas, X + 2, Y), CLEAR);
+  al_destroy_bitmap(source);
+  // The top-left 4 x 4 units of the doubled frame cover 4 x 4 pixels, not 8 x 8.
+  draw(1, 0, 0, 4, 4);
+  EXPECT_EQ(q7f_test::pixel_rgba(canvas, X + 1, Y + 1), rgba(0, 255, 0, 255));
+  EXPECT_EQ(q7f_test::pixel_rgba(canvas, X + 6, Y + 6), CLEAR);
+  al_destroy_bitmap(canvas);
+}
+
+TEST_F(Animations, ACloneOwnsCopiesOfTheBitmapsUnlessTheyAreShared) {
+  int b = add_bitmap(5, 4, pattern);
+  ASSERT_TRUE(add_frame(b, 2, 1, 2));
+  ASSERT_TRUE(add_frame(b, 3, 0, 0, ALLEGRO_FLIP_VERTICAL));
+  animation_->target_width = 7;
+  Q7F_ANIMATION *clone = q7f_clone_animation(animation_);
+  ASSERT_NE(clone, nullptr);
+  ASSERT_EQ(clone->data->bitmaps, 1);
+  EXPECT_NE(clone->data->bitmap[0], animation_->data->bitmap[0]);
+  EXPECT_NE(clone->data->bitmap[0]->bitmap, animation_->data->bitmap[0]->bitmap);
+  EXPECT_EQ(clone->target_width, 7);
+  ASSERT_EQ(clone->data->frames, 2);
+  EXPECT_EQ(clone->data->frame[1]->flags, ALLEGRO_FLIP_VERTICAL);
+  EXPECT_EQ(clone->data->frame_list_size, 5);
+  EXPECT_EQ(q7f_animation_get_frame(clone, 3), clone->data->frame[1]);
+  // The copy draws the same pixels after the original has gone.
+  q7f_destroy_animation(animation_);
+  animation_ = clone;
+  ALLEGRO_BITMAP *canvas = al_create_bitmap(8, 8);
+  {
+    Q7F_DRAWING_STATE state;
+    q7f_target_bitmap_untransformed(canvas);
+    al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+    q7f_draw_animation(clone, al_map_rgb(255, 255, 255), 0, 0, 0, 0, 0);
+  }
+  ALLEGRO_BITMAP *source = q7f_test::make_bitmap(5, 4, pattern);
+  EXPECT_EQ(q7f_test::pixel_rgba(canvas, 1 + 3, 2 + 2), q7f_test::pixel_rgba(source, 3, 2));
+  al_destroy_bitmap(source);
+  al_destroy_bitmap(canvas);
+
+  // Shared data share their bitmaps: the copy frees none of them.
+  clone->data->flags |= Q7F_ANIMATION_FLAG_SHARED;
+  Q7F_ANIMATION *shared = q7f_clone_animation(clone);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(shared->data->bitmap[0], clone->data->bitmap[0]);
+  q7f_destroy_animation(shared);
+  clone->data->flags &= ~Q7F_ANIMATION_FLAG_SHARED;
+  EXPECT_EQ(q7f_clone_animation(nullptr), nullptr);
+}
+
 }  // namespace

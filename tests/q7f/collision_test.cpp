@@ -176,6 +176,43 @@ TEST_F(CollisionMap, FlagsUserDataAndSlopesAreReadSafely) {
   EXPECT_FLOAT_EQ(q7f_get_tilemap_slope_y(o.get(), map.get()), TILE - 15);
 }
 
+// The slope flag alone, without heights, makes no surface: an object falls
+// through such a tile as through air.
+TEST_F(CollisionMap, OnlyTilesWithHeightsAreSlopes) {
+  struct Case {
+    const char *what;
+    int flags;
+    bool heights;
+    bool stops, slope;
+  };
+  constexpr Case cases[] = {
+      {"a slope with heights", Q7F_COLLISION_FLAG_SLOPE, true, true, false},
+      {"the slope flag alone", Q7F_COLLISION_FLAG_SLOPE, false, false, false},
+      {"a floor slope with heights", FLOOR_SLOPE, true, true, true},
+      {"a floor with the slope flag alone", FLOOR_SLOPE, false, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    MapPtr map(q7f_create_collision_tilemap(4, 4, TILE, TILE));
+    if (c.heights) {
+      set_slope(map.get(), 2, 1, c.flags, rising_45);
+    } else {
+      map->data[1][2].flags = c.flags;
+    }
+    // The bottom centre falls from (40, 14) to (40, 27), through the tile's
+    // top and its surface at 16 + 7.
+    ObjectPtr o(q7f_create_collision_object(0, 0, TILE, TILE, 8, 8, 0));
+    o->x = o->old_x = 2 * TILE;
+    o->y = -1;
+    q7f_move_collision_object_y(o.get(), 12);
+    EXPECT_EQ(q7f_check_tilemap_collision_bottom(o.get(), map.get()), c.stops);
+    // Standing still with the bottom centre at (40, 20), inside the tile.
+    o->y = 5;
+    q7f_move_collision_object_y(o.get(), 5);
+    EXPECT_EQ(q7f_check_tilemap_collision_slope(o.get(), map.get()), c.slope);
+  }
+}
+
 int wall_distance(int row) { return row; }
 
 TEST_F(CollisionMap, SlopeChecksLookAtTheSideTheObjectMoves) {

@@ -4,12 +4,17 @@
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_memfile.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "q7f/collision.h"
 #include "q7f/file.h"
+#include "q7f/tilemap.h"
+#include "q7f/vector.h"
 #include "support/framework.h"
 
 namespace {
@@ -53,7 +58,79 @@ TEST_F(FileTest, FloatIsALengthByteAndItsText) {
   EXPECT_EQ(std::string(buffer + 1, 8), "1.500000");
   al_fseek(file, 0, ALLEGRO_SEEK_SET);
   EXPECT_FLOAT_EQ(q7f_fread_float(file), 1.5f);
+  // No loader takes "nan" or "inf" back, so they are never written.
+  for (float odd : {std::nanf(""), INFINITY, -INFINITY}) {
+    SCOPED_TRACE(odd);
+    al_fseek(file, 0, ALLEGRO_SEEK_SET);
+    EXPECT_FALSE(q7f_fwrite_float(file, odd));
+  }
   al_fclose(file);
+}
+
+TEST_F(FileTest, SavedFilesAreWholeOrUntouched) {
+  q7f_test::TempDir dir;
+  const std::string path = dir.file("kept.bin");
+  auto writes = [](const char *text, bool result) {
+    return [text, result](ALLEGRO_FILE *file) { return al_fputs(file, text) >= 0 && result; };
+  };
+  ASSERT_TRUE(q7f_save_file(path.c_str(), writes("first", true), 0600));
+  EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0600));
+  std::filesystem::permissions(path, std::filesystem::perms(0640));
+  ASSERT_TRUE(q7f_save_file(path.c_str(), writes("second", true)));
+  EXPECT_EQ(q7f_test::read_file(path), "second");
+  EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0640)) << "a saved file keeps its mode";
+  EXPECT_FALSE(q7f_save_file(path.c_str(), writes("third", false)));
+  EXPECT_FALSE(q7f_save_file(dir.file("no/such/folder").c_str(), writes("fourth", true)));
+  EXPECT_EQ(q7f_test::read_file(path), "second");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file is left";
+}
+
+// A save that fails must not cost the file it would have replaced, whichever
+// of the framework's formats it writes.
+TEST_F(FileTest, EverySaverKeepsTheOldFileWhenASaveFails) {
+  Q7F_VECTOR_OBJECT *object = q7f_create_vector_object();
+  q7f_add_vector_segment(object, std::nanf(""), 0, 0, 1, 1, 0, al_map_rgb(1, 2, 3), 1);
+  Q7F_VECTOR_FONT *font = q7f_create_vector_font();
+  Q7F_VECTOR_OBJECT *letter = q7f_create_vector_object();
+  q7f_add_vector_segment(letter, 0, 0, 0, 1, 1, 0, al_map_rgb(1, 2, 3), 1);
+  q7f_add_vector_character(font, 'A', letter, INFINITY);
+  Q7F_TILESET *tileset = q7f_create_tileset(16, 16);
+  tileset->width = 0;  // no loader takes a tile size of 0 back
+  Q7F_TILEMAP *tilemap = q7f_create_tilemap(2, 2, 1);
+  tilemap->layer[0]->x = INFINITY;
+  Q7F_COLLISION_TILEMAP *map = q7f_create_collision_tilemap(2, 2, 16, 16);
+  map->tile_width = 0;
+  Q7F_COLLISION_OBJECT *body = q7f_create_collision_object(0, 0, 32, 32, 32, 32, 0);
+  body->left.point[0].x = std::nanf("");
+  struct Case {
+    const char *what;
+    std::function<bool(const char *)> save;
+  };
+  const Case cases[] = {
+      {"vector object", [&](const char *path) { return q7f_save_vector_object(object, path); }},
+      {"vector font", [&](const char *path) { return q7f_save_vector_font(font, path); }},
+      {"tileset", [&](const char *path) { return q7f_save_tileset(tileset, path); }},
+      {"tilemap", [&](const char *path) { return q7f_save_tilemap(tilemap, path); }},
+      {"collision map", [&](const char *path) { return q7f_save_collision_tilemap(map, path); }},
+      {"collision object", [&](const char *path) { return q7f_save_collision_object(body, path); }},
+  };
+  q7f_test::TempDir dir;
+  const std::string path = dir.file("kept.bin");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(q7f_test::write_file(path, "the previous file"));
+    EXPECT_FALSE(c.save(path.c_str()));
+    EXPECT_EQ(q7f_test::read_file(path), "the previous file");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file is left";
+  }
+  tileset->width = 16;
+  map->tile_width = 16;
+  q7f_destroy_vector_object(object);
+  q7f_destroy_vector_font(font);
+  q7f_destroy_tileset(tileset);
+  q7f_destroy_tilemap(tilemap);
+  q7f_destroy_collision_tilemap(map);
+  q7f_destroy_collision_object(body);
 }
 
 TEST_F(FileTest, StringsRoundTripAndBadLengthsGiveNull) {

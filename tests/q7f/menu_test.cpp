@@ -13,6 +13,7 @@
 #include "q7f/loop.h"
 #include "q7f/q7f.h"
 #include "support/framework.h"
+#include "support/images.h"
 #include "support/x11.h"
 
 namespace {
@@ -139,8 +140,12 @@ TEST_F(Menus, AClickInTheWindowsMenuBarRunsItsProcedureAndTheRefresh) {
   int first = q7f_add_menu_item(file, "First", 0, nullptr, click, refresh);
   int second = q7f_add_menu_item(file, "Second", 0, nullptr, click, refresh);
   ASSERT_GT(q7f_add_menu_item(bar_, "File", 0, file, nullptr, nullptr), 0);
+  // Attaching refits the view without wiping what the window shows.
+  al_set_target_backbuffer(q7f_display);
+  al_clear_to_color(al_map_rgb(200, 40, 10));
   ASSERT_TRUE(q7f_attach_menu(bar_));
   attached_ = true;
+  EXPECT_EQ(q7f_test::pixel_rgba(al_get_backbuffer(q7f_display), 270, 260), q7f_test::rgba(200, 40, 10, 255));
   EXPECT_EQ(al_get_display_menu(q7f_display), bar_);
   EXPECT_EQ(al_get_display_width(q7f_display), 540) << "the window keeps its size";
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,35 @@ TEST(OpenUrl, TheOpenerIsReapedOnceItEnds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(child_processes(), 0) << "finished openers stay as zombies";
+}
+
+// Each byte is the Latin-1 character of that code: bytes from 0x80 on take
+// two UTF-8 bytes, and a character that does not fit whole is left out.
+TEST(WindowsText, Latin1BecomesUtf8WithinTheBuffer) {
+  struct Case {
+    const char *what;
+    const char *text;
+    int size;
+    const char *expected;
+  };
+  constexpr Case cases[] = {
+      {"plain ASCII", "Marblo 1", 16, "Marblo 1"},
+      {"e acute", "caf\xe9", 16, "caf\xc3\xa9"},
+      {"the first and last codes of two bytes", "\x80\xff", 16, "\xc2\x80\xc3\xbf"},
+      {"cut at the buffer's end", "abcdef", 4, "abc"},
+      {"a character that does not fit whole", "ab\xe9", 4, "ab"},
+      {"one that just fits", "ab\xe9", 5, "ab\xc3\xa9"},
+      {"room only for the terminator", "abc", 1, ""},
+      {"no text", nullptr, 8, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    char buffer[32];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(q7f_windows_text_to_utf8(c.text, buffer, c.size), buffer);
+    EXPECT_STREQ(buffer, c.expected);
+    EXPECT_EQ(buffer[c.size], 'x') << "nothing is written past size bytes";
+  }
 }
 
 }  // namespace

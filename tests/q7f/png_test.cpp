@@ -3,6 +3,7 @@
 #include "q7f/internal/png.h"
 
 #include <allegro5/allegro_memfile.h>
+#include <png.h>
 
 #include <string>
 #include <vector>
@@ -25,6 +26,33 @@ class Png : public q7f_test::FrameworkTest {
     if (!saved) return {};
     std::string text = q7f_test::read_file(dir.file("red.png"));
     return Bytes(text.begin(), text.end());
+  }
+  // A grey image of zeros, written at libpng's best compression: a few
+  // bytes can claim a very large image.
+  static Bytes grey_png(png_uint_32 width, png_uint_32 height) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+      png_destroy_write_struct(&png, &info);
+      return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+          static_cast<Bytes *>(png_get_io_ptr(p))->insert(static_cast<Bytes *>(png_get_io_ptr(p))->end(), data,
+                                                          data + n);
+        },
+        nullptr);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(width, 0);
+    for (png_uint_32 y = 0; y < height; y++) png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
   }
   // Where the first IDAT chunk's data starts.
   static size_t idat_data(const Bytes &png) {
@@ -65,6 +93,45 @@ TEST_F(Png, OnlyWholeImagesPass) {
     EXPECT_EQ(loaded != nullptr, c.whole);
     if (loaded) al_destroy_bitmap(loaded);
   }
+}
+
+// Decoding costs 4 bytes a pixel, so a header is believed only as far as
+// the file's bytes can carry at deflate's best ratio, and no side may pass
+// 16384 or the display's largest texture.
+TEST_F(Png, ImagesLargerThanTheirBytesCanCarryAreNotDecoded) {
+  int largest = al_get_display_option(al_get_current_display(), ALLEGRO_MAX_BITMAP_SIZE);
+  ASSERT_GT(largest, 0);
+  struct Case {
+    const char *what;
+    png_uint_32 width, height;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"small image", 30, 20, true},
+      {"claims 1000 times its bytes", 4096, 4096, false},
+      {"wider than the display's largest texture", static_cast<png_uint_32>(largest) + 1, 1, false},
+      {"taller than any texture may be", 1, 16385, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes image = grey_png(c.width, c.height);
+    ASSERT_FALSE(image.empty());
+    ALLEGRO_FILE *fp = al_open_memfile(image.data(), static_cast<int64_t>(image.size()), "rb");
+    ALLEGRO_BITMAP *loaded = _q7f_load_png_f(fp);
+    al_fclose(fp);
+    EXPECT_EQ(loaded != nullptr, c.loads);
+    if (loaded) al_destroy_bitmap(loaded);
+  }
+  // Whatever the framework writes itself passes: a flat image is the best
+  // case for compression.
+  ALLEGRO_BITMAP *flat = q7f_test::make_solid_bitmap(1024, 1024, al_map_rgba(0, 0, 0, 0));
+  q7f_test::TempDir dir;
+  ASSERT_TRUE(al_save_bitmap(dir.file("flat.png").c_str(), flat));
+  al_destroy_bitmap(flat);
+  std::string text = q7f_test::read_file(dir.file("flat.png"));
+  ALLEGRO_BITMAP *loaded = _q7f_load_png_from_memory(text.data(), text.size());
+  EXPECT_NE(loaded, nullptr);
+  if (loaded) al_destroy_bitmap(loaded);
 }
 
 TEST_F(Png, AnImageInAStreamEndsAtItsEndChunk) {
