@@ -407,15 +407,21 @@ TEST_F(Demos, TheHandIsDrawnAtThePointerAndPressedWhileSlotZeroIsDown) {
     for (size_t i = 0; i < a.size() && i < b.size(); i++) count += a[i] != b[i];
     return count;
   };
+  // The window shows the 540 x 520 units at this many pixels a unit.
+  float scale = std::min(al_get_display_width(q7f_display) / 540.0f, al_get_display_height(q7f_display) / 520.0f);
   tick();
   std::vector<uint32_t> up = frame(true), none = frame(false);
-  EXPECT_GT(differing(up, none), 1000);
+  EXPECT_GT(differing(up, none), 1000 * scale * scale);
+  // Small enough to leave the field in sight: the glove and its shadow take
+  // less than a tenth of the screen.
+  EXPECT_LT(differing(up, none), 540 * 520 / 10 * scale * scale);
+  printf("DBG %d %f\n", differing(up, none), scale);
   tick();
   std::vector<uint32_t> down = frame(true);
-  EXPECT_GT(differing(down, up), 100);
-  // Near the top of the field the hand is not drawn.
+  EXPECT_GT(differing(down, up), 100 * scale * scale);
+  // At the very top of the field the hand still shows.
   tick();
-  EXPECT_EQ(differing(frame(true), frame(false)), 0);
+  EXPECT_GT(differing(frame(true), frame(false)), 1000 * scale * scale);
 }
 
 TEST_F(Demos, ARecordingReplaysToTheSameInputTickForTick) {
