@@ -413,9 +413,8 @@ TEST_F(Demos, TheHandIsDrawnAtThePointerAndPressedWhileSlotZeroIsDown) {
   std::vector<uint32_t> up = frame(true), none = frame(false);
   EXPECT_GT(differing(up, none), 1000 * scale * scale);
   // Small enough to leave the field in sight: the glove and its shadow take
-  // less than a tenth of the screen.
-  EXPECT_LT(differing(up, none), 540 * 520 / 10 * scale * scale);
-  printf("DBG %d %f\n", differing(up, none), scale);
+  // less than a fiftieth of the screen.
+  EXPECT_LT(differing(up, none), 540 * 520 / 50 * scale * scale);
   tick();
   std::vector<uint32_t> down = frame(true);
   EXPECT_GT(differing(down, up), 100 * scale * scale);
