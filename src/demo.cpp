@@ -1,4 +1,4 @@
-// Demos: the command-line switches, recording and playback of the pointer
+// Demos: the command-line switches, recording and playback of the input
 // tick by tick and the capture hooks. Depends on the demo file layout, the
 // demo hand, the start a capture returns to, the capture module, the
 // framework's views and input state, and the game's event handler.
