@@ -1,8 +1,10 @@
 // Demos in the running game: the switches and every bad one, recording the
 // live pointer, playback that replaces live mouse and touch input, the ends
-// of a demo, the hand at the pointer, a recording replayed to the same input
-// tick for tick, a played game replayed to the same end, and a capture to a
-// video in the player's videos folder.
+// of a demo and every bad file, the hand at the pointer, a recording replayed
+// to the same input tick for tick, a played game replayed to the same end
+// with the player's files untouched, relative steering, keys, pauses and
+// focus changes replayed, and a capture to a video in the player's videos
+// folder.
 #include "src/demo.h"
 
 #include <allegro5/allegro.h>
