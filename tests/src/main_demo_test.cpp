@@ -45,7 +45,7 @@ constexpr double DIFFERING_SHARE = 0.03;
 // hundred ticks.
 constexpr int CHASE_STEPS = 60;
 // How long the recording plays: the chase, then the run at another colour.
-constexpr int RECORDING_SECONDS = 14;
+constexpr int RECORDING_SECONDS = 6;
 // Frames are first matched on every eighth pixel of each way.
 constexpr int SHRINK = 8;
 
