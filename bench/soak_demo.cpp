@@ -70,7 +70,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   Writer demo{file, 0, std::lround(std::atof(argv[2]) * 60 * TICKS_PER_SECOND)};
-  demo.ok = mrb_write_demo_seed(file, 20261216u);
+  demo.ok = mrb_write_demo_header(file, 20261216u);
   demo.wait(TICKS_PER_SECOND);
   for (int round = 0; !demo.full(); round++) {
     if (round % SWEEPS_BETWEEN_PLAY == 0) {

@@ -130,11 +130,24 @@ put("q7net_reply", "error", "Error: bad key")
 put("q7net_reply", "ack", "ack")
 put("q7net_reply", "hostile", "h\r\n\r\n:abc\r\n name:\r\n nocolon\r\n score: -99999999999\r\n\r\n\r\n a: 1\rjunk\r\n")
 
-# Demo files: a seed and ticks.
+# Demo files without a header: a seed and ticks.
 ticks = b"".join(bytes([1, i % 2]) + struct.pack("<hh", 10 * i - 300, 540 - 7 * i) for i in range(120))
 put("demo", "demo", struct.pack("<I", 12345) + ticks + b"\x00")
 put("demo", "cut_short", struct.pack("<I", 1) + bytes([1, 1]) + b"\x05")
 put("demo", "no_end", struct.pack("<I", 0xFFFFFFFF) + bytes([1, 0]) + struct.pack("<hh", -32768, 32767))
+
+# Demo files with a header: ticks with motion, keys and focus events.
+def demo_event(kind, keycode, unichar=0, modifiers=0, repeat=0):
+    return struct.pack("<BHiIB", kind, keycode, unichar, modifiers, repeat)
+def demo_tick(touch, x, y, dx, dy, events):
+    return bytes([1, touch]) + struct.pack("<hhhhB", x, y, dx, dy, len(events)) + b"".join(events)
+head = b"MRBLDEMO" + struct.pack("<HI", 1, 2026)
+keyed = b"".join(demo_tick(i % 2, 270, 220, 8 * i - 40, -3 * i, [demo_event(1 + i % 3, 59 if i % 5 == 0 else 84, 27, 0, i % 2)] if i % 4 == 0 else [])
+                 for i in range(60))
+put("demo", "keys_and_motion", head + keyed + demo_tick(0, 1, 1, 0, 0, [demo_event(4, 0), demo_event(5, 0)]) + b"\x00")
+put("demo", "future", b"MRBLDEMO" + struct.pack("<HI", 9, 1) + demo_tick(0, 0, 0, 0, 0, []) + b"\x00")
+put("demo", "too_many_events", head + bytes([1, 0]) + struct.pack("<hhhhB", 0, 0, 0, 0, 255) + demo_event(1, 1) * 4)
+put("demo", "bad_event", head + demo_tick(0, 0, 0, 0, 0, [demo_event(9, 60000)]) + b"\x00")
 
 # Binary formats: the walker example's data, made by the framework's savers.
 for reader, name in [("animation", "walker.animation"), ("collision_map", "walker.collision"),

@@ -110,6 +110,7 @@ void _q7f_close_config_files() {
     if (*config) al_destroy_config(*config);
     *config = nullptr;
   }
+  q7f_saves_held = false;
 }
 
 // ---------------------------------------------------------------- public functions
@@ -131,6 +132,8 @@ bool q7f_option_is_set(int index) {
   return al_get_config_value(q7f_config, "Options", key) != nullptr;
 }
 
-bool q7f_save_config() { return save_config_file(q7f_config_filename, q7f_config); }
+bool q7f_saves_held = false;
 
-bool q7f_save_user_data() { return save_config_file(q7f_user_data_filename, q7f_user_data); }
+bool q7f_save_config() { return q7f_saves_held || save_config_file(q7f_config_filename, q7f_config); }
+
+bool q7f_save_user_data() { return q7f_saves_held || save_config_file(q7f_user_data_filename, q7f_user_data); }

@@ -157,6 +157,12 @@ bool q7f_get_mouse_mickeys(int *dx, int *dy, int *dz) {
   return true;
 }
 
+void q7f_discard_mouse_mickeys() {
+  if (!_q7f_mouse_state) return;
+  _q7f_mouse_state->mickey_x = _q7f_mouse_state->mickey_y = 0;
+  _q7f_mouse_state->mickey_z = 0;
+}
+
 void q7f_clear_mouse_state() {
   if (_q7f_mouse_state) *_q7f_mouse_state = {};
 }

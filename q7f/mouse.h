@@ -37,6 +37,9 @@ float q7f_get_mouse_x();
 float q7f_get_mouse_y();
 int q7f_get_mouse_z();
 bool q7f_get_mouse_mickeys(int *dx, int *dy, int *dz);
+// Throws away the motion and wheel turns gathered so far, so that the next
+// read starts from nothing.
+void q7f_discard_mouse_mickeys();
 // Moves the system pointer to a position in the current view's units.
 void q7f_set_mouse_xy(float x, float y);
 void q7f_clear_mouse_state();

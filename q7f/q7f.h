@@ -27,6 +27,9 @@ bool q7f_option_is_set(int index);
 // when the write fails. False when there is nothing to write or it failed.
 bool q7f_save_config();
 bool q7f_save_user_data();
+// While set, both saves write nothing and answer true: a replayed session
+// must leave the player's files as they were.
+extern bool q7f_saves_held;
 
 // Records the window position and asks the main loop to stop.
 void q7f_exit();

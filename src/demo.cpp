@@ -1,4 +1,4 @@
-// Demos: the command-line switches, recording and playback of the pointer
+// Demos: the command-line switches, recording and playback of the input
 // tick by tick and the capture hooks. Depends on the demo file layout, the
 // demo hand, the start a capture returns to, the capture module, the
 // framework's views and input state, and the game's event handler.
@@ -59,12 +59,22 @@ namespace {
 
 // The live pointer while recording, in window pixels, and whether a button
 // or touch went down since the last tick, so that a click shorter than a
-// tick still reaches the record.
+// tick still reaches the record; the mouse motion since then in default-view
+// units (what the game's warps of the pointer do not count), and the key and
+// window events, which all go into the tick's record.
 struct LivePointer {
   int x, y;
   bool down, pressed;
+  float motion_x, motion_y;
+  MRB_DEMO_TICK events;
 };
 LivePointer live = {};
+
+// The version of the demo being played, and its ticks played so far.
+int playing_version = 0;
+int played_ticks = 0;
+// Escape pressed by the person watching a playback.
+bool stop_requested = false;
 
 // The record the game was given last, and where it put the pointer.
 struct GivenTick {
@@ -115,6 +125,8 @@ void units_to_window(float *x, float *y) {
 void reset_pointer() {
   given = {};
   live = {};
+  played_ticks = 0;
+  stop_requested = false;
   if (!al_is_mouse_installed()) return;
   ALLEGRO_MOUSE_STATE state;
   al_get_mouse_state(&state);
@@ -131,7 +143,7 @@ bool start_recording(APP_INSTANCE *app, const char *file_name) {
   mrb_show_touch_hand = true;
   app->demo_seed = static_cast<uint32_t>(std::time(nullptr));
   reset_pointer();
-  if (!mrb_write_demo_seed(file, app->demo_seed)) return fail("Failed to write demo file.");
+  if (!mrb_write_demo_header(file, app->demo_seed)) return fail("Failed to write demo file.");
   return true;
 }
 
@@ -139,6 +151,9 @@ bool start_playback(APP_INSTANCE *app, const char *file_name) {
   if (!mrb_load_demo_hand(app)) return false;
   app->demo_file_name = file_name;
   mrb_show_touch_hand = true;
+  // Someone else's game must not become the player's best score or
+  // settings.
+  q7f_saves_held = true;
   return app_avc_init_proc(app);
 }
 
@@ -153,14 +168,14 @@ bool capture_failed(const std::string &reason) {
 // The ticks of the demo, for the capture's progress; -1 when it cannot be read.
 int count_demo_ticks(const char *file_name) {
   ALLEGRO_FILE *file = al_fopen(file_name, "rb");
-  uint32_t seed = 0;
-  if (!file || !mrb_read_demo_seed(file, &seed)) {
+  MRB_DEMO_HEADER header;
+  if (!file || mrb_read_demo_header(file, &header) != MrbDemoOpen::OK) {
     if (file) al_fclose(file);
     return -1;
   }
   int ticks = 0;
   MRB_DEMO_TICK tick;
-  while (mrb_read_demo_tick(file, &tick)) ticks++;
+  while (mrb_read_demo_tick(file, header.version, &tick) == MrbDemoRead::TICK) ticks++;
   al_fclose(file);
   return ticks;
 }
@@ -191,6 +206,7 @@ bool capture(APP_INSTANCE *app, const char *file_name, const char *output_name) 
   if (!mrb_load_demo_hand(app)) return false;
   app->demo_file_name = file_name;
   mrb_show_touch_hand = true;
+  q7f_saves_held = true;
   int ticks = count_demo_ticks(file_name);
   if (ticks < 0) return capture_failed(std::string("could not read the demo ") + file_name + ".");
   std::string reason;
@@ -219,6 +235,28 @@ bool capture(APP_INSTANCE *app, const char *file_name, const char *output_name) 
   return true;
 }
 
+// Reads the header and makes sure a first record follows it, so that junk is
+// refused before anything plays; leaves the file at the first record.
+bool open_demo(ALLEGRO_FILE *file, MRB_DEMO_HEADER *header) {
+  switch (mrb_read_demo_header(file, header)) {
+    case MrbDemoOpen::NOT_A_DEMO:
+      return fail("Failed to open demo file.");
+    case MrbDemoOpen::TOO_NEW:
+      std::printf("The demo file is of format version %d; this game plays versions up to %d.\n", header->version,
+                  MRB_DEMO_VERSION);
+      std::fflush(stdout);
+      return false;
+    case MrbDemoOpen::OK:
+      break;
+  }
+  int64_t first = al_ftell(file);
+  MRB_DEMO_TICK tick;
+  if (first < 0 || mrb_read_demo_tick(file, header->version, &tick) == MrbDemoRead::DAMAGED) {
+    return fail("Not a demo file, or one damaged before its first tick.");
+  }
+  return al_fseek(file, first, ALLEGRO_SEEK_SET) || fail("Failed to open demo file.");
+}
+
 void finish_playback(APP_INSTANCE *app) {
   app->demo_finished = true;
   q7f_exit();
@@ -226,17 +264,85 @@ void finish_playback(APP_INSTANCE *app) {
 
 // The live pointer as a tick: a button or touch that went down since the
 // last tick counts as down for this one.
-MRB_DEMO_TICK sample_live_pointer() {
+MRB_DEMO_TICK sample_live_input() {
   float x = live.x, y = live.y;
   window_to_units(&x, &y);
-  MRB_DEMO_TICK tick = mrb_make_demo_tick(live.down || live.pressed, x, y);
+  MRB_DEMO_TICK tick = live.events;
+  MRB_DEMO_TICK pointer = mrb_make_demo_tick(live.down || live.pressed, x, y);
+  tick.touch = pointer.touch;
+  tick.x = pointer.x;
+  tick.y = pointer.y;
+  tick.has_motion = true;
+  tick.dx = mrb_demo_motion_steps(live.motion_x);
+  tick.dy = mrb_demo_motion_steps(live.motion_y);
+  // What the record cannot hold waits for the next tick.
+  live.motion_x -= tick.dx / MRB_DEMO_MOTION_STEPS;
+  live.motion_y -= tick.dy / MRB_DEMO_MOTION_STEPS;
   live.pressed = false;
+  live.events.events = 0;
   return tick;
+}
+
+// A motion of the pointer in window pixels, in default-view units.
+void window_motion_to_units(float *dx, float *dy) {
+  float x0 = 0, y0 = 0;
+  window_to_units(&x0, &y0);
+  window_to_units(dx, dy);
+  *dx -= x0;
+  *dy -= y0;
+}
+
+void units_motion_to_window(float *dx, float *dy) {
+  float x0 = 0, y0 = 0;
+  units_to_window(&x0, &y0);
+  units_to_window(dx, dy);
+  *dx -= x0;
+  *dy -= y0;
+}
+
+// A key or window event as the record keeps it; false for other events.
+bool record_event(const ALLEGRO_EVENT *event, MRB_DEMO_EVENT *kept) {
+  *kept = {};
+  switch (event->type) {
+    case ALLEGRO_EVENT_KEY_DOWN:
+    case ALLEGRO_EVENT_KEY_UP:
+    case ALLEGRO_EVENT_KEY_CHAR:
+      if (event->keyboard.keycode < 0 || event->keyboard.keycode >= ALLEGRO_KEY_MAX) return false;
+      kept->kind = event->type == ALLEGRO_EVENT_KEY_DOWN ? MRB_DEMO_KEY_DOWN
+                   : event->type == ALLEGRO_EVENT_KEY_UP ? MRB_DEMO_KEY_UP
+                                                         : MRB_DEMO_KEY_CHAR;
+      kept->keycode = static_cast<uint16_t>(event->keyboard.keycode);
+      if (event->type == ALLEGRO_EVENT_KEY_CHAR) {
+        kept->unichar = event->keyboard.unichar;
+        kept->modifiers = event->keyboard.modifiers;
+        kept->repeat = event->keyboard.repeat;
+      }
+      return true;
+    case ALLEGRO_EVENT_DISPLAY_SWITCH_OUT:
+      kept->kind = MRB_DEMO_FOCUS_LOST;
+      return true;
+    case ALLEGRO_EVENT_DISPLAY_SWITCH_IN:
+      kept->kind = MRB_DEMO_FOCUS_BACK;
+      return true;
+    default:
+      return false;
+  }
 }
 
 void track_live_pointer(const ALLEGRO_EVENT *event) {
   switch (event->type) {
-    case ALLEGRO_EVENT_MOUSE_AXES:
+    case ALLEGRO_EVENT_MOUSE_AXES: {
+      live.x = event->mouse.x;
+      live.y = event->mouse.y;
+      // Relative steering reads this motion; the warps it makes are not.
+      float dx = static_cast<float>(event->mouse.dx), dy = static_cast<float>(event->mouse.dy);
+      window_motion_to_units(&dx, &dy);
+      if (std::isfinite(dx) && std::isfinite(dy)) {
+        live.motion_x += dx;
+        live.motion_y += dy;
+      }
+      break;
+    }
     case ALLEGRO_EVENT_MOUSE_WARPED:
       live.x = event->mouse.x;
       live.y = event->mouse.y;
@@ -263,8 +369,15 @@ void track_live_pointer(const ALLEGRO_EVENT *event) {
   }
 }
 
-bool is_pointer_event(ALLEGRO_EVENT_TYPE type) {
+// The input a demo holds: live events of these kinds reach the game only
+// through the tick's record.
+bool is_demo_event(ALLEGRO_EVENT_TYPE type) {
   switch (type) {
+    case ALLEGRO_EVENT_KEY_DOWN:
+    case ALLEGRO_EVENT_KEY_UP:
+    case ALLEGRO_EVENT_KEY_CHAR:
+    case ALLEGRO_EVENT_DISPLAY_SWITCH_OUT:
+    case ALLEGRO_EVENT_DISPLAY_SWITCH_IN:
     case ALLEGRO_EVENT_MOUSE_AXES:
     case ALLEGRO_EVENT_MOUSE_BUTTON_DOWN:
     case ALLEGRO_EVENT_MOUSE_BUTTON_UP:
@@ -281,6 +394,12 @@ bool is_pointer_event(ALLEGRO_EVENT_TYPE type) {
   }
 }
 
+void give(APP_INSTANCE *app, ALLEGRO_EVENT *event) {
+  giving_events = true;
+  mrb_event_handler(event, app);
+  giving_events = false;
+}
+
 void give_event(APP_INSTANCE *app, ALLEGRO_EVENT_TYPE type, int x, int y, int dx, int dy) {
   ALLEGRO_EVENT event = {};
   event.mouse.type = type;
@@ -292,9 +411,33 @@ void give_event(APP_INSTANCE *app, ALLEGRO_EVENT_TYPE type, int x, int y, int dx
   event.mouse.dx = dx;
   event.mouse.dy = dy;
   if (type != ALLEGRO_EVENT_MOUSE_AXES) event.mouse.button = POINTER_BUTTON;
-  giving_events = true;
-  mrb_event_handler(&event, app);
-  giving_events = false;
+  give(app, &event);
+}
+
+void give_recorded_event(APP_INSTANCE *app, const MRB_DEMO_EVENT &kept) {
+  ALLEGRO_EVENT event = {};
+  double now = al_get_time();
+  switch (kept.kind) {
+    case MRB_DEMO_FOCUS_LOST:
+    case MRB_DEMO_FOCUS_BACK:
+      event.display.type = kept.kind == MRB_DEMO_FOCUS_LOST ? ALLEGRO_EVENT_DISPLAY_SWITCH_OUT
+                                                            : ALLEGRO_EVENT_DISPLAY_SWITCH_IN;
+      event.display.source = q7f_display;
+      event.display.timestamp = now;
+      break;
+    default:
+      event.keyboard.type = kept.kind == MRB_DEMO_KEY_DOWN ? ALLEGRO_EVENT_KEY_DOWN
+                            : kept.kind == MRB_DEMO_KEY_UP ? ALLEGRO_EVENT_KEY_UP
+                                                           : ALLEGRO_EVENT_KEY_CHAR;
+      event.keyboard.timestamp = now;
+      event.keyboard.display = q7f_display;
+      event.keyboard.keycode = kept.keycode;
+      event.keyboard.unichar = kept.unichar;
+      event.keyboard.modifiers = kept.modifiers;
+      event.keyboard.repeat = kept.repeat;
+      break;
+  }
+  give(app, &event);
 }
 
 // Hands the tick to the game as the mouse events a person would have caused:
@@ -304,15 +447,21 @@ void give_tick(APP_INSTANCE *app, const MRB_DEMO_TICK &tick) {
   units_to_window(&fx, &fy);
   int x = static_cast<int>(std::lround(fx)), y = static_cast<int>(std::lround(fy));
   bool moved = !given.valid || tick.x != given.tick.x || tick.y != given.tick.y;
-  if (moved) {
-    int dx = given.valid ? x - given.window_x : 0, dy = given.valid ? y - given.window_y : 0;
-    give_event(app, ALLEGRO_EVENT_MOUSE_AXES, x, y, dx, dy);
+  int dx = given.valid ? x - given.window_x : 0, dy = given.valid ? y - given.window_y : 0;
+  if (tick.has_motion) {
+    float mx = tick.dx / MRB_DEMO_MOTION_STEPS, my = tick.dy / MRB_DEMO_MOTION_STEPS;
+    units_motion_to_window(&mx, &my);
+    dx = static_cast<int>(std::lround(mx));
+    dy = static_cast<int>(std::lround(my));
+    moved = moved || tick.dx != 0 || tick.dy != 0;
   }
+  if (moved) give_event(app, ALLEGRO_EVENT_MOUSE_AXES, x, y, dx, dy);
   bool was_down = given.valid && given.tick.touch;
   if (tick.touch != was_down) {
     give_event(app, tick.touch ? ALLEGRO_EVENT_MOUSE_BUTTON_DOWN : ALLEGRO_EVENT_MOUSE_BUTTON_UP, x, y, 0, 0);
   }
   given = {true, tick, x, y};
+  for (int i = 0; i < tick.events && i < MRB_DEMO_MAX_EVENTS; i++) give_recorded_event(app, tick.event[i]);
 }
 
 // False when what was written could not be flushed.
@@ -386,18 +535,21 @@ bool app_avc_init_proc(void *data) {
   close_demo_file(app);
   mrb_restore_demo_start(app);
   ALLEGRO_FILE *file = app->demo_file_name ? al_fopen(app->demo_file_name, "rb") : nullptr;
-  uint32_t seed = 0;
-  if (!file || !mrb_read_demo_seed(file, &seed)) {
-    if (file) al_fclose(file);
-    return fail("Failed to open demo file.");
+  if (!file) return fail("Failed to open demo file.");
+  MRB_DEMO_HEADER header = {};
+  if (!open_demo(file, &header)) {
+    al_fclose(file);
+    return false;
   }
   app->demo_file = file;
   app->demo_recording = false;
-  app->demo_seed = seed;
-  q7f_srand(&app->game_rng, seed);
+  app->demo_seed = header.seed;
+  playing_version = header.version;
+  q7f_srand(&app->game_rng, header.seed);
   // The title's silhouettes too, so that every showing of a demo looks alike.
-  mrb_seed_bg_objects(app, seed);
+  mrb_seed_bg_objects(app, header.seed);
   app->demo_finished = false;
+  app->demo_failed = false;
   app->state = MRB_STATE_MENUS;
   reset_pointer();
   return true;
@@ -424,21 +576,38 @@ void mrb_demo_logic(APP_INSTANCE *app) {
   if (!app->demo_file || app->demo_finished) return;
   MRB_DEMO_TICK tick;
   if (app->demo_recording) {
-    tick = sample_live_pointer();
+    tick = sample_live_input();
     if (!mrb_write_demo_tick(app->demo_file, tick)) {
       stop_failed_recording(app);
       return;
     }
-  } else if (q7f_use_key_press(ALLEGRO_KEY_ESCAPE) || !mrb_read_demo_tick(app->demo_file, &tick)) {
+    give_tick(app, tick);
+    return;
+  }
+  MrbDemoRead read = stop_requested ? MrbDemoRead::END : mrb_read_demo_tick(app->demo_file, playing_version, &tick);
+  if (read == MrbDemoRead::DAMAGED) {
+    std::printf("The demo file is damaged after tick %d; playback stopped.\n", played_ticks);
+    std::fflush(stdout);
+    app->demo_failed = true;
+  }
+  if (read != MrbDemoRead::TICK) {
     finish_playback(app);
     return;
   }
+  played_ticks++;
   give_tick(app, tick);
 }
 
 bool mrb_demo_event(APP_INSTANCE *app, const ALLEGRO_EVENT *event) {
-  if (giving_events || !app->demo_file || !is_pointer_event(event->type)) return false;
-  if (app->demo_recording) track_live_pointer(event);
+  if (giving_events || !app->demo_file || !is_demo_event(event->type)) return false;
+  if (!app->demo_recording) {
+    // The one key that belongs to the person watching: it ends playback.
+    if (event->type == ALLEGRO_EVENT_KEY_DOWN && event->keyboard.keycode == ALLEGRO_KEY_ESCAPE) stop_requested = true;
+    return true;
+  }
+  track_live_pointer(event);
+  MRB_DEMO_EVENT kept;
+  if (record_event(event, &kept)) mrb_add_demo_event(&live.events, kept);
   return true;
 }
 

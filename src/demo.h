@@ -2,13 +2,15 @@
 // play one back or capture one to a video, and the demo file itself.
 //
 // A demo holds a seed, which every game started during the demo uses, and
-// per logic tick the pointer in the default view's units and whether touch
-// slot 0 (the mouse button or the primary touch) is down. While a demo runs,
-// live mouse and touch events never reach the game directly: each tick
-// starts by turning that tick's record into the same input events for the
-// game, whether the record was just taken from the live pointer (recording)
-// or read from the file (playback). Both runs therefore see identical input.
-// Keys and controllers are not part of the file.
+// per logic tick the pointer in the default view's units, whether touch slot
+// 0 (the mouse button or the primary touch) is down, the mouse motion, and
+// the keys and focus changes. While a demo runs, live mouse, touch, key and
+// focus events never reach the game directly: each tick starts by turning
+// that tick's record into the same input events for the game, whether the
+// record was just taken from live input (recording) or read from the file
+// (playback). Both runs therefore see identical input. Controllers are not
+// part of the file. Playback and capture hold back the saving of the
+// player's files, and no game of a demo touches the stored best scores.
 #pragma once
 
 #include <allegro5/allegro.h>
@@ -37,11 +39,12 @@ bool app_avc_logic_proc(void *data);
 // One frame during a capture, drawn as the main loop draws it.
 void app_avc_render_proc(void *data);
 
-// The demo's part of a tick, before anything else: records the pointer or
-// replays it, and ends playback at the end of the file or on Escape.
+// The demo's part of a tick, before anything else: records the live input
+// or replays it, and ends playback at the end of the file, at a damaged
+// record (with a line, and `demo_failed` set) or on Escape.
 void mrb_demo_logic(APP_INSTANCE *app);
-// True when a demo takes the event: live mouse and touch input while a demo
-// runs, which reaches the game only through the tick's record.
+// True when a demo takes the event: live mouse, touch, key and focus input
+// while a demo runs, which reaches the game only through the tick's record.
 bool mrb_demo_event(APP_INSTANCE *app, const ALLEGRO_EVENT *event);
 // Draws the hand at the demo's pointer, in the current view.
 void mrb_demo_render(APP_INSTANCE *app);

@@ -109,6 +109,7 @@ void keep_owned(APP_INSTANCE *to, const APP_INSTANCE &from) {
   to->demo_recording = from.demo_recording;
   to->demo_seed = from.demo_seed;
   to->demo_finished = from.demo_finished;
+  to->demo_failed = from.demo_failed;
   to->demo_file_name = from.demo_file_name;
 }
 

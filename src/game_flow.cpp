@@ -40,6 +40,8 @@ constexpr int FULL_MINUTE_TICKS = 3599;
 constexpr int WOAH_COMBO = 9;
 constexpr int WOAH_TICKS = 60;
 constexpr int SEE_IT_THROUGH_LEVEL = 10;
+// The uploaded flag of a best score made under custom rules.
+constexpr const char *NEVER_UPLOADED = "custom rules";
 
 // The user-data keys of each mode's best score.
 struct ScoreKeys {
@@ -77,7 +79,7 @@ bool start_signal(APP_INSTANCE *app) {
       if (app->touch_index <= 0 || !q7f_touch_pressed(app->touch_index)) return false;
       player.x = MRB_FIELD_CENTRE_X;
       player.y = MRB_FIELD_CENTRE_Y;
-      q7f_get_mouse_mickeys(nullptr, nullptr, nullptr);
+      q7f_discard_mouse_mickeys();
       q7f_use_touch_press(app->touch_index);
       return true;
     case MRB_CONTROL_KEYS:
@@ -95,7 +97,7 @@ bool start_signal(APP_INSTANCE *app) {
     player.x = MRB_FIELD_CENTRE_X;
     player.y = MRB_FIELD_CENTRE_Y;
     warp_pointer(app, player.x, player.y);
-    q7f_get_mouse_mickeys(nullptr, nullptr, nullptr);
+    q7f_discard_mouse_mickeys();
     q7f_use_touch_press(0);
     return true;
   }
@@ -107,7 +109,7 @@ bool start_signal(APP_INSTANCE *app) {
   if (started) {
     player.x = app->pointer_x;
     player.y = app->pointer_y;
-    q7f_get_mouse_mickeys(nullptr, nullptr, nullptr);
+    q7f_discard_mouse_mickeys();
     q7f_use_touch_press(0);
   }
   q7f_use_mouse_button_press(0);
@@ -200,18 +202,20 @@ bool stored_score(const char *key, unsigned *score) {
 }
 
 // Keeps the best score of the game's mode in the user data. True when an
-// upload of it is due.
+// upload of it is due. A game of a demo is someone else's, or a replay, and
+// leaves the player's best alone. A best made under custom rules is kept
+// but marked so that no later upload sends it.
 bool keep_high_score(APP_INSTANCE *app) {
   MRB_GAME &game = app->game;
-  if (!q7f_user_data) return false;
+  if (!q7f_user_data || app->demo_file) return false;
   int mode = game.play_mode == MRB_MODE_NORMAL ? MRB_MODE_NORMAL : MRB_MODE_EASY;
   const ScoreKeys &keys = SCORE_KEYS[mode];
   unsigned score = static_cast<unsigned>(std::max(game.score, 0));
   unsigned stored = 0;
   bool upload_due = false;
   if (!stored_score(keys.score, &stored) || stored < score) {
-    al_set_config_value(q7f_user_data, GAME_DATA, keys.uploaded, "false");
-    upload_due = true;
+    al_set_config_value(q7f_user_data, GAME_DATA, keys.uploaded, game.custom_rules ? NEVER_UPLOADED : "false");
+    upload_due = !game.custom_rules;
   }
   const char *uploaded = al_get_config_value(q7f_user_data, GAME_DATA, keys.uploaded);
   if (uploaded && std::strcmp(uploaded, "false") == 0) upload_due = true;

@@ -20,9 +20,11 @@ int main(int argc, char **argv) {
   }
   bool started = app_initialize(app.get(), argc, argv);
   if (started) q7f_run();
+  // A demo that stopped at a damaged record did not play to its end.
+  bool failed = !started || app->demo_failed;
   app_exit(app.get());
   app.reset();
   q7f_finish();
   // Scripts and launchers must see that the game never started.
-  return started ? 0 : 1;
+  return failed ? 1 : 0;
 }

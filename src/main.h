@@ -138,6 +138,7 @@ struct APP_INSTANCE {
   bool demo_recording;         // true when writing
   uint32_t demo_seed;          // seeds every game of the demo
   bool demo_finished;          // playback reached the end of the demo
+  bool demo_failed;            // playback stopped at a damaged record
   const char *demo_file_name;  // the command-line argument itself
 };
 

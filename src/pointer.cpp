@@ -43,13 +43,6 @@ void touch_step(APP_INSTANCE *app) {
   }
 }
 
-// Motion gathered while another device steered must not move the player
-// when the mouse takes over.
-void discard_mouse_motion() {
-  int dx = 0, dy = 0, dz = 0;
-  q7f_get_mouse_mickeys(&dx, &dy, &dz);
-}
-
 void mouse_moved(APP_INSTANCE *app) {
   if (app->touch_echo > 0 && --app->touch_echo > 0) return;
   if (app->control_mode != MRB_CONTROL_MOUSE) app->mouse_moved = true;
@@ -69,7 +62,9 @@ void mrb_choose_pointer_source(APP_INSTANCE *app) {
   if (input.move_x != 0 || input.move_y != 0 || input.button) {
     app->control_mode = MRB_CONTROL_KEYS;
   } else if (app->mouse_moved) {
-    discard_mouse_motion();
+    // Motion gathered while another device steered must not move the
+    // player when the mouse takes over.
+    q7f_discard_mouse_mickeys();
     // The player stays where it is; the pointer comes to it.
     if (app->state == MRB_STATE_GAME && app->game.game_state == MRB_GAME_PLAYING) {
       q7f_select_view(app->main_view);

@@ -129,9 +129,6 @@ bool mrb_pause_on_focus_loss(APP_INSTANCE *app) {
   // Only an explicit "false" turns it off, for players who steer with a
   // controller while another window has the focus.
   if (q7f_config_is(q7f_config, GAME_SETTINGS, PAUSE_KEY, false)) return false;
-  // A demo holds only the pointer: a pause it did not record would make its
-  // playback go another way.
-  if (app->demo_file) return false;
   if (app->state != MRB_STATE_GAME) return false;
   int state = app->game.game_state;
   if (state != MRB_GAME_WAITING && state != MRB_GAME_PLAYING) return false;

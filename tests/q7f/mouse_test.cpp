@@ -64,6 +64,16 @@ TEST_F(Mouse, MickeysAreTruncatedAndReset) {
   EXPECT_EQ(dx, 0) << "the fraction is discarded";
 }
 
+TEST_F(Mouse, DiscardingThrowsAwayEveryAxisGatheredSoFar) {
+  send(mouse_motion(0, 0, 9, -4, 2, 0));
+  q7f_discard_mouse_mickeys();
+  int dx = -1, dy = -1, dz = -1;
+  EXPECT_TRUE(q7f_get_mouse_mickeys(&dx, &dy, &dz));
+  EXPECT_EQ(dx, 0);
+  EXPECT_EQ(dy, 0);
+  EXPECT_EQ(dz, 0);
+}
+
 TEST_F(Mouse, MotionFromBeforeAWarpMovesNothingButCountsAsMickeys) {
   q7f_select_view(nullptr);
   q7f_set_mouse_xy(200, 100);
@@ -72,7 +82,7 @@ TEST_F(Mouse, MotionFromBeforeAWarpMovesNothingButCountsAsMickeys) {
   double warp = _q7f_get_mouse_warp_time();
   EXPECT_GT(warp, 0);
 
-  q7f_get_mouse_mickeys(nullptr, nullptr, nullptr);
+  q7f_discard_mouse_mickeys();
   send(mouse_motion(5, 5, 7, 0, 0, warp - 0.01));
   q7f_select_input_view(q7f_default_view);
   EXPECT_FLOAT_EQ(q7f_get_mouse_x(), 200);

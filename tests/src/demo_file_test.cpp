@@ -1,6 +1,7 @@
-// The demo file's byte layout: the seed, the six-byte tick records and the
-// end marker, the pointer clamped to 16 bits, and every damaged file ending
-// the demo where its good records end.
+// The demo file's byte layout: the header, the tick records with their motion
+// and events and the end marker, the pointer clamped to 16 bits, files made
+// before the header, and every damaged file ending the demo where its good
+// records end.
 #include "src/demo_file.h"
 
 #include <allegro5/allegro_memfile.h>
@@ -33,27 +34,77 @@ class MemoryFile {
   ALLEGRO_FILE *file_;
 };
 
-TEST(DemoFile, ASeedThreeTicksAndTheEndAreTwentyThreeBytes) {
-  MemoryFile file(std::string(64, '\xAA'));
-  ASSERT_TRUE(mrb_write_demo_seed(file.get(), 0x12345678u));
-  ASSERT_TRUE(mrb_write_demo_tick(file.get(), {false, 0, 0}));
-  ASSERT_TRUE(mrb_write_demo_tick(file.get(), {true, 300, -2}));
-  ASSERT_TRUE(mrb_write_demo_tick(file.get(), {false, -32768, 32767}));
+TEST(DemoFile, TheHeaderATickWithEventsAndTheEndAreTheDocumentedBytes) {
+  MemoryFile file(std::string(128, '\xAA'));
+  ASSERT_TRUE(mrb_write_demo_header(file.get(), 0x12345678u));
+  MRB_DEMO_TICK plain = mrb_make_demo_tick(false, 0, 0);
+  ASSERT_TRUE(mrb_write_demo_tick(file.get(), plain));
+  MRB_DEMO_TICK busy = mrb_make_demo_tick(true, 300, -2);
+  busy.dx = -8;
+  busy.dy = 300;
+  ASSERT_TRUE(mrb_add_demo_event(&busy, {MRB_DEMO_KEY_CHAR, ALLEGRO_KEY_A, 0x1F600, 0x81, true}));
+  ASSERT_TRUE(mrb_add_demo_event(&busy, {MRB_DEMO_FOCUS_LOST, 0, 0, 0, false}));
+  ASSERT_TRUE(mrb_write_demo_tick(file.get(), busy));
   ASSERT_TRUE(mrb_write_demo_end(file.get()));
-  const std::string expected("\x78\x56\x34\x12"
-                             "\x01\x00\x00\x00\x00\x00"
-                             "\x01\x01\x2C\x01\xFE\xFF"
-                             "\x01\x00\x00\x80\xFF\x7F"
+  const std::string expected("MRBLDEMO\x01\x00\x78\x56\x34\x12"
+                             "\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                             "\x01\x01\x2C\x01\xFE\xFF\xF8\xFF\x2C\x01\x02"
+                             "\x03\x01\x00\x00\xF6\x01\x00\x81\x00\x00\x00\x01"
+                             "\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
                              "\x00",
-                             23);
+                             14 + 11 + 11 + 24 + 1);
   EXPECT_EQ(file.written(), expected);
+
+  MemoryFile back(expected);
+  MRB_DEMO_HEADER header{};
+  ASSERT_EQ(mrb_read_demo_header(back.get(), &header), MrbDemoOpen::OK);
+  EXPECT_EQ(header.version, 1);
+  EXPECT_EQ(header.seed, 0x12345678u);
+  MRB_DEMO_TICK read{};
+  ASSERT_EQ(mrb_read_demo_tick(back.get(), header.version, &read), MrbDemoRead::TICK);
+  EXPECT_EQ(read.events, 0);
+  ASSERT_EQ(mrb_read_demo_tick(back.get(), header.version, &read), MrbDemoRead::TICK);
+  EXPECT_TRUE(read.touch && read.has_motion);
+  EXPECT_EQ(read.x, 300);
+  EXPECT_EQ(read.dx, -8);
+  EXPECT_EQ(read.dy, 300);
+  ASSERT_EQ(read.events, 2);
+  EXPECT_EQ(read.event[0], busy.event[0]);
+  EXPECT_EQ(read.event[1], busy.event[1]);
+  EXPECT_EQ(mrb_read_demo_tick(back.get(), header.version, &read), MrbDemoRead::END);
 }
 
-TEST(DemoFile, ARecordingWithoutTicksIsTheSeedAndTheEnd) {
-  MemoryFile file(std::string(16, '\xAA'));
-  ASSERT_TRUE(mrb_write_demo_seed(file.get(), 7));
-  ASSERT_TRUE(mrb_write_demo_end(file.get()));
-  EXPECT_EQ(file.written(), std::string("\x07\x00\x00\x00\x00", 5));
+TEST(DemoFile, HeadersAreToldFromOldSeedsAndFromJunk) {
+  struct Case {
+    const char *name;
+    std::string bytes;
+    MrbDemoOpen opened;
+    int version;
+    uint32_t seed;
+    long next;  // where the first record starts
+  };
+  const Case cases[] = {
+      {"the current version", std::string("MRBLDEMO\x01\x00\x07\x00\x00\x00\x00", 15), MrbDemoOpen::OK, 1, 7, 14},
+      {"a file without a header", std::string("\x01\x02\x03\x04\x00", 5), MrbDemoOpen::OK, 0, 0x04030201u, 4},
+      {"a signature cut short is an old seed", "MRBLDEM", MrbDemoOpen::OK, 0, 0x4C42524Du, 4},
+      {"a newer version", std::string("MRBLDEMO\x02\x01\x07\x00\x00\x00", 14), MrbDemoOpen::TOO_NEW, 258, 7, -1},
+      {"version zero", std::string("MRBLDEMO\x00\x00\x07\x00\x00\x00", 14), MrbDemoOpen::NOT_A_DEMO, 0, 0, -1},
+      {"three bytes", "\x01\x02\x03", MrbDemoOpen::NOT_A_DEMO, 0, 0, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFile file(c.bytes);
+    MRB_DEMO_HEADER header{-1, 0};
+    ASSERT_EQ(mrb_read_demo_header(file.get(), &header), c.opened);
+    if (c.opened == MrbDemoOpen::NOT_A_DEMO) continue;
+    EXPECT_EQ(header.version, c.version);
+    EXPECT_EQ(header.seed, c.seed);
+    if (c.next >= 0) {
+      EXPECT_EQ(al_ftell(file.get()), c.next);
+    }
+  }
+  MRB_DEMO_HEADER header{};
+  EXPECT_EQ(mrb_read_demo_header(nullptr, &header), MrbDemoOpen::NOT_A_DEMO);
 }
 
 TEST(DemoFile, PointerValuesAreTruncatedTowardZeroAndClampedTo16Bits) {
@@ -76,59 +127,96 @@ TEST(DemoFile, PointerValuesAreTruncatedTowardZeroAndClampedTo16Bits) {
   }
 }
 
+TEST(DemoFile, MotionIsKeptInEighthsTruncatedAndClamped) {
+  struct Case {
+    float units;
+    int16_t steps;
+  };
+  const Case cases[] = {{1.0f, 8}, {-0.3f, -2}, {0.1f, 0}, {5000.0f, 32767}, {-5000.0f, -32768}, {NAN, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.units);
+    EXPECT_EQ(mrb_demo_motion_steps(c.units), c.steps);
+  }
+}
+
+TEST(DemoFile, ATickHoldsAtMostItsEventsAndAFullTickIsWrittenWhole) {
+  MRB_DEMO_TICK tick = mrb_make_demo_tick(false, 1, 2);
+  int added = 0;
+  while (added < 100 && mrb_add_demo_event(&tick, {MRB_DEMO_KEY_DOWN, static_cast<uint16_t>(added), 0, 0, false})) {
+    added++;
+  }
+  EXPECT_EQ(added, MRB_DEMO_MAX_EVENTS);
+  MemoryFile file(std::string(1024, '\0'));
+  ASSERT_TRUE(mrb_write_demo_tick(file.get(), tick));
+  EXPECT_EQ(file.written().size(), static_cast<size_t>(MRB_DEMO_TICK_SIZE + MRB_DEMO_MAX_EVENTS * MRB_DEMO_EVENT_SIZE));
+  al_fseek(file.get(), 0, ALLEGRO_SEEK_SET);
+  MRB_DEMO_TICK read{};
+  ASSERT_EQ(mrb_read_demo_tick(file.get(), MRB_DEMO_VERSION, &read), MrbDemoRead::TICK);
+  EXPECT_EQ(read.events, MRB_DEMO_MAX_EVENTS);
+  EXPECT_EQ(read.event[MRB_DEMO_MAX_EVENTS - 1].keycode, MRB_DEMO_MAX_EVENTS - 1);
+}
+
 TEST(DemoFile, EveryDamagedEndingStopsAfterTheLastWholeRecord) {
-  const std::string seed("\x01\x02\x03\x04", 4);
-  const std::string tick("\x01\x01\x10\x00\x20\x00", 6);
+  const std::string old_tick("\x01\x01\x10\x00\x20\x00", 6);
+  const std::string tick("\x01\x01\x10\x00\x20\x00\x00\x00\x00\x00\x00", 11);
+  const std::string key_event("\x01\x3B\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12);
+  std::string keyed = tick;
+  keyed[10] = '\x01';
+  std::string too_many = tick;
+  too_many[10] = static_cast<char>(MRB_DEMO_MAX_EVENTS + 1);
+  std::string bad_kind = key_event, bad_key = key_event;
+  bad_kind[0] = '\x06';
+  bad_key[2] = '\x7F';  // key code 32571
+  const std::string end(1, '\0');
   struct Case {
     const char *name;
-    std::string bytes;
+    int version;
+    std::string records;
     int ticks;
+    MrbDemoRead last;
   };
   const Case cases[] = {
-      {"the end marker", seed + tick + tick + std::string(1, '\0'), 2},
-      {"no end marker", seed + tick + tick, 2},
-      {"a record cut short", seed + tick + tick.substr(0, 4), 1},
-      {"a lone marker", seed + tick + "\x01", 1},
-      {"an unknown marker", seed + tick + "\x02" + tick.substr(1) + tick, 1},
-      {"a marker of 255", seed + "\xFF" + tick.substr(1), 0},
-      {"bytes after the end marker", seed + std::string(1, '\0') + tick, 0},
+      {"old: the end marker", 0, old_tick + old_tick + end, 2, MrbDemoRead::END},
+      {"old: no end marker", 0, old_tick + old_tick, 2, MrbDemoRead::DAMAGED},
+      {"old: a record cut short", 0, old_tick + old_tick.substr(0, 4), 1, MrbDemoRead::DAMAGED},
+      {"old: a lone marker", 0, old_tick + "\x01", 1, MrbDemoRead::DAMAGED},
+      {"old: an unknown marker", 0, old_tick + "\x02" + old_tick.substr(1) + old_tick, 1, MrbDemoRead::DAMAGED},
+      {"old: a marker of 255", 0, "\xFF" + old_tick.substr(1), 0, MrbDemoRead::DAMAGED},
+      {"old: bytes after the end marker", 0, end + old_tick, 0, MrbDemoRead::END},
+      {"the end marker", 1, tick + keyed + key_event + end, 2, MrbDemoRead::END},
+      {"nothing at all", 1, "", 0, MrbDemoRead::DAMAGED},
+      {"a record cut short", 1, tick + tick.substr(0, 9), 1, MrbDemoRead::DAMAGED},
+      {"an event cut short", 1, tick + keyed + key_event.substr(0, 5), 1, MrbDemoRead::DAMAGED},
+      {"more events than a tick holds", 1, tick + too_many + std::string(400, '\x01'), 1, MrbDemoRead::DAMAGED},
+      {"an unknown event", 1, tick + keyed + bad_kind + end, 1, MrbDemoRead::DAMAGED},
+      {"a key code out of range", 1, tick + keyed + bad_key + end, 1, MrbDemoRead::DAMAGED},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFile file(c.bytes);
-    uint32_t read_seed = 0;
-    ASSERT_TRUE(mrb_read_demo_seed(file.get(), &read_seed));
-    EXPECT_EQ(read_seed, 0x04030201u);
+    MemoryFile file(c.records);
+    if (c.records.empty()) al_fseek(file.get(), 1, ALLEGRO_SEEK_SET);  // nothing left to read
     int ticks = 0;
     MRB_DEMO_TICK read{};
-    while (ticks < 10 && mrb_read_demo_tick(file.get(), &read)) {
+    MrbDemoRead result = MrbDemoRead::TICK;
+    while (ticks < 10 && (result = mrb_read_demo_tick(file.get(), c.version, &read)) == MrbDemoRead::TICK) {
       EXPECT_TRUE(read.touch);
       EXPECT_EQ(read.x, 16);
       EXPECT_EQ(read.y, 32);
+      EXPECT_EQ(read.has_motion, c.version > 0);
       ticks++;
     }
     EXPECT_EQ(ticks, c.ticks);
+    EXPECT_EQ(result, c.last);
   }
 }
 
 TEST(DemoFile, AnyNonZeroTouchByteIsDownAndNegativePointersReadBack) {
   MemoryFile file(std::string("\x01\x07\xFE\xFF\x00\x80", 6));
   MRB_DEMO_TICK tick{};
-  ASSERT_TRUE(mrb_read_demo_tick(file.get(), &tick));
+  ASSERT_EQ(mrb_read_demo_tick(file.get(), 0, &tick), MrbDemoRead::TICK);
   EXPECT_TRUE(tick.touch);
   EXPECT_EQ(tick.x, -2);
   EXPECT_EQ(tick.y, -32768);
-}
-
-TEST(DemoFile, AFileShorterThanTheSeedHasNoSeed) {
-  for (const std::string &bytes : {std::string(), std::string("\x01\x02\x03", 3)}) {
-    SCOPED_TRACE(bytes.size());
-    MemoryFile file(bytes);
-    if (bytes.empty()) al_fseek(file.get(), 1, ALLEGRO_SEEK_SET);  // nothing left to read
-    uint32_t seed = 99;
-    EXPECT_FALSE(mrb_read_demo_seed(file.get(), &seed));
-  }
-  EXPECT_FALSE(mrb_read_demo_seed(nullptr, nullptr));
 }
 
 }  // namespace

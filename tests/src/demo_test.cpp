@@ -1,15 +1,19 @@
 // Demos in the running game: the switches and every bad one, recording the
 // live pointer, playback that replaces live mouse and touch input, the ends
-// of a demo, the hand at the pointer, a recording replayed to the same input
-// tick for tick, a played game replayed to the same end, and a capture to a
-// video in the player's videos folder.
+// of a demo and every bad file, the hand at the pointer, a recording replayed
+// to the same input tick for tick, a played game replayed to the same end
+// with the player's files untouched, relative steering, keys, pauses and
+// focus changes replayed, and a capture to a video in the player's videos
+// folder.
 #include "src/demo.h"
 
 #include <allegro5/allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +35,7 @@
 
 namespace fs = std::filesystem;
 using q7f_test::demo_bytes;
+using q7f_test::demo_file_bytes;
 
 namespace {
 
@@ -94,6 +99,84 @@ class Demos : public testing::Test {
             q7f_mouse_button_released(0), q7f_touch_active(0),       app_->control_mode};
   }
   std::string file(const std::string &name) const { return files_.file(name); }
+  void click_start() {
+    glide_to(270, 220);
+    button(ALLEGRO_EVENT_MOUSE_BUTTON_DOWN, 270, 220);
+    button(ALLEGRO_EVENT_MOUSE_BUTTON_UP, 270, 220);
+  }
+  void key(int keycode) {
+    send(q7f_test::key_event(ALLEGRO_EVENT_KEY_DOWN, keycode));
+    send(q7f_test::key_event(ALLEGRO_EVENT_KEY_UP, keycode));
+  }
+  void focus(ALLEGRO_EVENT_TYPE type) {
+    ALLEGRO_EVENT event = {};
+    event.display.type = type;
+    event.display.source = q7f_display;
+    event.display.timestamp = al_get_time();
+    send(event);
+  }
+  // The pointer moved to a point by a motion the platform reports as
+  // relative too.
+  void glide_to(float units_x, float units_y) {
+    int x, y;
+    units_to_window(units_x, units_y, &x, &y);
+    q7f_select_input_view(q7f_default_view);
+    const Q7F_MOUSE_STATE &mouse = *_q7f_mouse_state;
+    send(q7f_test::mouse_motion(x, y, x - mouse.window_x, y - mouse.window_y, 0, al_get_time()));
+  }
+
+  // The hand moving the pointer on to the right from wherever the game put
+  // it, by window pixels.
+  void nudge(int pixels) {
+    const Q7F_MOUSE_STATE &mouse = *_q7f_mouse_state;
+    send(q7f_test::mouse_motion(mouse.window_x + pixels, mouse.window_y, pixels, 0, 0, al_get_time()));
+  }
+
+  // Records a session in which the scripted player takes the title into a
+  // game and `drive` then gives the live input of each tick of the game,
+  // for game_ticks ticks; then plays the demo back from the same files.
+  // The moments of both runs, tick by tick.
+  struct Runs {
+    std::vector<q7f_test::RunMoment> recorded, replayed;
+  };
+  Runs record_and_replay(const std::string &settings, const std::function<void(int)> &drive, int game_ticks) {
+    Runs runs;
+    auto write_files = [&] {
+      return q7f_test::write_file(q7f_test::settings_file(), settings) &&
+             q7f_test::write_file(q7f_test::user_data_file(), q7f_test::DEMO_USER_DATA);
+    };
+    if (!write_files() || !start({"--record_demo", file("d.dem")})) return runs;
+    // Before any game starts, the clock's seed gives way to a fixed one.
+    app_->demo_seed = q7f_test::DEMO_SEED;
+    if (!al_fseek(app_->demo_file, 0, ALLEGRO_SEEK_SET) ||
+        !mrb_write_demo_header(app_->demo_file, q7f_test::DEMO_SEED)) {
+      return runs;
+    }
+    q7f_test::ScriptedPlayer player;
+    for (int t = 0, in_game = 0; t < 600 && in_game < game_ticks; t++) {
+      if (app_->state == MRB_STATE_GAME) {
+        drive(in_game++);
+      } else {
+        for (const ALLEGRO_EVENT &event : player.next_events(app_.get())) send(event);
+      }
+      tick();
+      runs.recorded.push_back(q7f_test::run_moment(app_.get()));
+    }
+    stop();
+    if (!write_files() || !start({"--play_demo", file("d.dem")})) return runs;
+    while (!app_->demo_finished && runs.replayed.size() <= runs.recorded.size()) {
+      tick();
+      if (!app_->demo_finished) runs.replayed.push_back(q7f_test::run_moment(app_.get()));
+    }
+    EXPECT_FALSE(app_->demo_failed);
+    stop();
+    return runs;
+  }
+  static void expect_same_runs(const Runs &runs) {
+    ASSERT_FALSE(runs.recorded.empty());
+    ASSERT_EQ(runs.replayed.size(), runs.recorded.size());
+    for (size_t i = 0; i < runs.recorded.size(); i++) ASSERT_EQ(runs.replayed[i], runs.recorded[i]) << "tick " << i;
+  }
 
   q7f_test::GameDataCopy data_;
   q7f_test::TempDir files_;
@@ -220,16 +303,17 @@ TEST_F(Demos, ARecordingWritesTheLivePointerOfEachTickAndTheEndMarker) {
   stop();
 
   std::string bytes = q7f_test::read_file(file("d.dem"));
-  EXPECT_EQ(bytes, demo_bytes(seed, {{false, 100, 200}, {true, 120, 210}, {false, 120, 210}}));
+  EXPECT_EQ(bytes, demo_file_bytes(seed, {{false, 100, 200}, {true, 120, 210}, {false, 120, 210}}));
 }
 
 TEST_F(Demos, ARecordingWithoutTicksIsTheSeedAndTheEndMarker) {
   ASSERT_TRUE(start({"--record_demo", file("d.dem")}));
   uint32_t seed = app_->demo_seed;
   stop();
-  EXPECT_EQ(q7f_test::read_file(file("d.dem")), demo_bytes(seed, {}));
+  EXPECT_EQ(q7f_test::read_file(file("d.dem")), demo_file_bytes(seed, {}));
 }
 
+// Demos made before the header still play.
 TEST_F(Demos, PlaybackReplacesLiveMouseInputUntilTheEndMarker) {
   ASSERT_TRUE(q7f_test::write_file(file("d.dem"),
                                    demo_bytes(4242, {{false, 100, 200}, {true, 100, 200}, {false, 150, 250}})));
@@ -267,21 +351,38 @@ TEST_F(Demos, PlaybackReplacesLiveMouseInputUntilTheEndMarker) {
   EXPECT_EQ(q7f_test::read_file(file("d.dem")).size(), 4u + 18u + 1u);
 }
 
-TEST_F(Demos, DamagedDemosEndPlaybackAsTheEndMarkerDoes) {
-  const std::string good = demo_bytes(7, {{false, 10, 90}, {true, 20, 90}}, false);
+TEST_F(Demos, BadDemosEndWithALineAndAFailureAndGoodOnesWithout) {
+  const std::string good = demo_file_bytes(7, {{false, 10, 90}, {true, 20, 90}}, false);
+  const std::string old = demo_bytes(7, {{false, 10, 90}, {true, 20, 90}}, false);
   struct Case {
     const char *name;
     std::string bytes;
+    bool opens;
     int ticks;
+    bool failed;
+    const char *line;
   };
   const Case cases[] = {
-      {"the end marker", good + '\0', 2},
-      {"no end marker", good, 2},
-      {"a record cut short", good + "\x01\x01\x05", 2},
-      {"an unknown marker", good + "\x07\x01\x05\x00\x05\x00" + good.substr(4), 2},
-      {"nothing but a seed", good.substr(0, 4), 0},
+      {"the end marker", good + '\0', true, 2, false, ""},
+      {"an old demo's end marker", old + '\0', true, 2, false, ""},
+      {"a recording without ticks", good.substr(0, 14) + '\0', true, 0, false, ""},
+      {"no end marker", good, true, 2, true, "The demo file is damaged after tick 2; playback stopped.\n"},
+      {"an old demo without its end marker", old, true, 2, true,
+       "The demo file is damaged after tick 2; playback stopped.\n"},
+      {"a record cut short", good + "\x01\x01\x05", true, 2, true,
+       "The demo file is damaged after tick 2; playback stopped.\n"},
+      {"an unknown marker", good + "\x07" + good.substr(15), true, 2, true,
+       "The demo file is damaged after tick 2; playback stopped.\n"},
+      {"nothing but a header", good.substr(0, 14), false, 0, true,
+       "Not a demo file, or one damaged before its first tick.\n"},
+      {"nothing but an old seed", old.substr(0, 4), false, 0, true,
+       "Not a demo file, or one damaged before its first tick.\n"},
+      {"random bytes", "\x9E\x41\xC3\x07\xB2\x5D\x10\xFF\x88\x23\x6A\xE1\x3C\x99\x02\x70", false, 0, true,
+       "Not a demo file, or one damaged before its first tick.\n"},
+      {"a newer version", std::string("MRBLDEMO\x02\x00\x07\x00\x00\x00", 14) + '\0', false, 0, true,
+       "The demo file is of format version 2; this game plays versions up to 1.\n"},
   };
-  ASSERT_TRUE(q7f_test::write_file(file("first.dem"), good));
+  ASSERT_TRUE(q7f_test::write_file(file("first.dem"), good + '\0'));
   ASSERT_TRUE(start({"--play_demo", file("first.dem")}));
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,12 +390,18 @@ TEST_F(Demos, DamagedDemosEndPlaybackAsTheEndMarkerDoes) {
     ASSERT_TRUE(q7f_test::write_file(name, c.bytes));
     app_->demo_file_name = name.c_str();
     q7f_quit = false;
-    ASSERT_TRUE(app_avc_init_proc(app_.get()));
+    testing::internal::CaptureStdout();
+    bool opened = app_avc_init_proc(app_.get());
     int ticks = 0;
-    while (ticks < 10 && app_avc_logic_proc(app_.get())) ticks++;
+    while (opened && ticks < 10 && app_avc_logic_proc(app_.get())) ticks++;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_EQ(opened, c.opens);
     EXPECT_EQ(ticks, c.ticks);
-    EXPECT_TRUE(app_->demo_finished);
-    EXPECT_TRUE(q7f_quit);
+    if (opened) {
+      EXPECT_TRUE(app_->demo_finished);
+      EXPECT_EQ(app_->demo_failed, c.failed);
+      EXPECT_TRUE(q7f_quit);
+    }
     EXPECT_EQ(app_->demo_file, nullptr);
   }
   app_->demo_file_name = nullptr;
@@ -325,15 +432,20 @@ TEST_F(Demos, TheHandIsDrawnAtThePointerAndPressedWhileSlotZeroIsDown) {
     for (size_t i = 0; i < a.size() && i < b.size(); i++) count += a[i] != b[i];
     return count;
   };
+  // The window shows the 540 x 520 units at this many pixels a unit.
+  float scale = std::min(al_get_display_width(q7f_display) / 540.0f, al_get_display_height(q7f_display) / 520.0f);
   tick();
   std::vector<uint32_t> up = frame(true), none = frame(false);
-  EXPECT_GT(differing(up, none), 1000);
+  EXPECT_GT(differing(up, none), 1000 * scale * scale);
+  // Small enough to leave the field in sight: the glove and its shadow take
+  // less than a fiftieth of the screen.
+  EXPECT_LT(differing(up, none), 540 * 520 / 50 * scale * scale);
   tick();
   std::vector<uint32_t> down = frame(true);
-  EXPECT_GT(differing(down, up), 100);
-  // Near the top of the field the hand is not drawn.
+  EXPECT_GT(differing(down, up), 100 * scale * scale);
+  // At the very top of the field the hand still shows.
   tick();
-  EXPECT_EQ(differing(frame(true), frame(false)), 0);
+  EXPECT_GT(differing(frame(true), frame(false)), 1000 * scale * scale);
 }
 
 TEST_F(Demos, ARecordingReplaysToTheSameInputTickForTick) {
@@ -384,8 +496,11 @@ TEST_F(Demos, APlayedGameReplaysToTheSameEnd) {
   EXPECT_EQ(end.state, MRB_STATE_MENUS);
   EXPECT_EQ(end.lives, 0);
   EXPECT_GT(end.score, 0);
-  // The recording kept its best score; playback starts without one again.
-  ASSERT_TRUE(q7f_test::write_file(q7f_test::user_data_file(), q7f_test::DEMO_USER_DATA));
+  // The recording kept no best score, and neither does playback: the
+  // player's files stay byte for byte as they were.
+  const std::string user_data = q7f_test::read_file(q7f_test::user_data_file());
+  const std::string settings = q7f_test::read_file(q7f_test::settings_file());
+  EXPECT_EQ(user_data.find("High Score"), std::string::npos) << user_data;
   ASSERT_TRUE(start({"--play_demo", file("d.dem")}));
   std::vector<q7f_test::RunMoment> replayed;
   while (!app_->demo_finished && replayed.size() <= recorded.size()) {
@@ -396,8 +511,81 @@ TEST_F(Demos, APlayedGameReplaysToTheSameEnd) {
   ASSERT_EQ(replayed.size(), recorded.size());
   for (size_t i = 0; i < recorded.size(); i++) ASSERT_EQ(replayed[i], recorded[i]) << "tick " << i;
   stop();
-  std::string user_data = q7f_test::read_file(q7f_test::user_data_file());
-  EXPECT_NE(user_data.find("High Score="), std::string::npos) << user_data;
+  EXPECT_EQ(q7f_test::read_file(q7f_test::user_data_file()), user_data);
+  EXPECT_EQ(q7f_test::read_file(q7f_test::settings_file()), settings);
+}
+
+// Relative steering: the pointer wanders while a life waits, the click
+// starts it there, and steady motion steers it while the game warps the
+// pointer back to the middle each tick.
+TEST_F(Demos, RelativeSteeringStartsAtTheClickAndReplaysTheSameGame) {
+  constexpr float CLICK_X = 270, CLICK_Y = 220;
+  int first_playing = -1;
+  Runs runs = record_and_replay(
+      "[App Config]\nMouse Sensitivity = 1.0\n",
+      [&](int t) {
+        if (t < 10) {
+          glide_to(200 - 5.0f * t, 140);
+        } else if (t == 10) {
+          glide_to(CLICK_X, CLICK_Y);
+          button(ALLEGRO_EVENT_MOUSE_BUTTON_DOWN, CLICK_X, CLICK_Y);
+          button(ALLEGRO_EVENT_MOUSE_BUTTON_UP, CLICK_X, CLICK_Y);
+        } else {
+          nudge(4);
+        }
+        if (first_playing < 0 && app_->game.game_state == MRB_GAME_PLAYING) first_playing = t;
+      },
+      60);
+  ASSERT_EQ(first_playing, 11) << "the click at tick 10 starts the life";
+  size_t started = 0;
+  while (started < runs.recorded.size() && runs.recorded[started].game_state != MRB_GAME_PLAYING) started++;
+  ASSERT_LT(started + 1, runs.recorded.size());
+  // The life starts at the click, and the motion made while it waited
+  // moves nothing on the first playing tick.
+  EXPECT_NEAR(runs.recorded[started].player_x, CLICK_X, 1);
+  EXPECT_NEAR(runs.recorded[started].player_y, CLICK_Y, 1);
+  EXPECT_NEAR(runs.recorded[started + 1].player_y, CLICK_Y, 1);
+  float farthest = 0;
+  for (const q7f_test::RunMoment &moment : runs.recorded) {
+    if (moment.game_state == MRB_GAME_PLAYING) farthest = std::max(farthest, moment.player_x - CLICK_X);
+  }
+  EXPECT_GT(farthest, 30) << "steady motion steers the player";
+  expect_same_runs(runs);
+}
+
+// A pause with Escape, one on focus loss and their ends, and steering with
+// the keys alone all replay as they were played.
+TEST_F(Demos, KeysAndFocusChangesReplayTheSameGame) {
+  int paused_ticks = 0;
+  Runs paused = record_and_replay(
+      "",
+      [&](int t) {
+        if (t == 0) click_start();
+        if (t > 0 && t < 15) glide_to(270 + 2.0f * t, 220);
+        if (t == 15 || t == 25 || t == 45) key(ALLEGRO_KEY_ESCAPE);
+        if (t == 30) focus(ALLEGRO_EVENT_DISPLAY_SWITCH_OUT);
+        if (t == 35) focus(ALLEGRO_EVENT_DISPLAY_SWITCH_IN);
+        paused_ticks += app_->game.game_state == MRB_GAME_PAUSED;
+      },
+      50);
+  // Paused from the Escape at 15 to the one at 25 and from the focus loss at
+  // 30 to the Escape at 45.
+  EXPECT_EQ(paused_ticks, 25);
+  expect_same_runs(paused);
+
+  float farthest = 0;
+  Runs keys = record_and_replay(
+      "",
+      [&](int t) {
+        if (t == 0) send(q7f_test::key_event(ALLEGRO_EVENT_KEY_DOWN, ALLEGRO_KEY_RIGHT));
+        if (t == 2) key(ALLEGRO_KEY_SPACE);
+        if (t == 30) send(q7f_test::key_event(ALLEGRO_EVENT_KEY_UP, ALLEGRO_KEY_RIGHT));
+        EXPECT_TRUE(t == 0 || app_->control_mode == MRB_CONTROL_KEYS);
+        farthest = std::max(farthest, app_->game.player.x - 270);
+      },
+      40);
+  EXPECT_GT(farthest, 40) << "the keys steer the player";
+  expect_same_runs(keys);
 }
 
 // Peak signal-to-noise ratio of two pictures of the same size, over red,

@@ -1,6 +1,7 @@
 // The flow of a game: whole levels played in-process by a scripted steering
 // policy, the level clear, pausing, game over and the best score kept in the
 // user data.
+#include <allegro5/allegro_memfile.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -189,6 +190,53 @@ TEST_F(GameEnd, KeepsTheBestScoreEncodedAsAnUnsignedNumber) {
   }
   std::string saved = q7f_test::read_file(q7f_user_data_filename);
   EXPECT_NE(saved.find("High Score=46157"), std::string::npos) << saved;
+}
+
+// A best made under custom rules is kept but never marked for upload, and
+// a game of a demo, recorded or played, leaves the player's best and its
+// mark alone.
+TEST_F(GameEnd, CustomRulesKeepTheBestUnflaggedAndDemosKeepNothing) {
+  struct Case {
+    const char *name;
+    bool custom_rules, demo;
+    const char *uploaded_before;  // null: no mark
+    const char *expected_score, *expected_uploaded;
+  };
+  // 462407 is 12250 encoded; 46157 is 1000.
+  const Case cases[] = {
+      {"custom rules, first best", true, false, nullptr, "462407", "custom rules"},
+      {"custom rules over a sent best", true, false, "true", "462407", "custom rules"},
+      {"custom rules over a pending best", true, false, "false", "462407", "custom rules"},
+      {"a demo's game", false, true, "true", "46157", "true"},
+      {"a demo's game under custom rules", true, true, nullptr, "46157", nullptr},
+  };
+  char buffer[16] = {};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    al_set_config_value(q7f_user_data, "Game Data", "High Score", "46157");
+    al_set_config_value(q7f_user_data, "Game Data", "Upload Scores", "true");
+    if (c.uploaded_before) {
+      al_set_config_value(q7f_user_data, "Game Data", "Score Uploaded", c.uploaded_before);
+    } else {
+      al_remove_config_key(q7f_user_data, "Game Data", "Score Uploaded");
+    }
+    auto app = make_game_instance();
+    app->upload_scores = true;
+    app->game.custom_rules = c.custom_rules;
+    app->game.play_mode = MRB_MODE_NORMAL;
+    app->game.score = 12250;
+    app->game.high_score[MRB_MODE_NORMAL] = 12250;
+    ALLEGRO_FILE *demo = c.demo ? al_open_memfile(buffer, sizeof buffer, "r") : nullptr;
+    app->demo_file = demo;
+    mrb_game_exit(app.get(), true);
+    app->demo_file = nullptr;
+    if (demo) al_fclose(demo);
+    EXPECT_STREQ(al_get_config_value(q7f_user_data, "Game Data", "High Score"), c.expected_score);
+    EXPECT_STREQ(al_get_config_value(q7f_user_data, "Game Data", "Score Uploaded"), c.expected_uploaded);
+    // Opening the board later finds nothing due either.
+    const char *mark = al_get_config_value(q7f_user_data, "Game Data", "Score Uploaded");
+    EXPECT_FALSE(c.custom_rules && mark && std::string(mark) == "false");
+  }
 }
 
 }  // namespace

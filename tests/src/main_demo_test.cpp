@@ -46,6 +46,8 @@ constexpr double DIFFERING_SHARE = 0.03;
 // before the pointer goes for a ball of another colour: a demo of a few
 // hundred ticks.
 constexpr int CHASE_STEPS = 60;
+// How long the recording plays: the chase, then the run at another colour.
+constexpr int RECORDING_SECONDS = 6;
 // Frames are first matched on every eighth pixel of each way.
 constexpr int SHRINK = 8;
 
@@ -142,6 +144,20 @@ bool has_capture_leftovers(const std::string &folder) {
   return false;
 }
 
+// The ticks of a demo file with a header that ends with its end marker; -1
+// for anything else.
+int count_demo_ticks(const std::string &bytes) {
+  constexpr size_t HEADER = 14, TICK = 11, EVENT = 12;
+  if (bytes.compare(0, 8, "MRBLDEMO") != 0 || bytes.size() < HEADER + 1) return -1;
+  int ticks = 0;
+  size_t at = HEADER;
+  while (at < bytes.size() && bytes[at] == '\x01' && at + TICK <= bytes.size()) {
+    at += TICK + EVENT * static_cast<unsigned char>(bytes[at + TICK - 1]);
+    ticks++;
+  }
+  return at + 1 == bytes.size() && bytes[at] == '\0' ? ticks : -1;
+}
+
 class ProgramDemo : public testing::Test {
  protected:
   void SetUp() override {
@@ -162,7 +178,8 @@ TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFram
   // Recording: the first press and "Play" on the title, a click that
   // starts the game, the pointer steered onto balls of the player's colour
   // (circling where none is seen), then onto one of another colour, which
-  // ends the game; then the close button.
+  // ends a life or the game, for a while; then the close button. A demo's
+  // game stores no best score, so the recording just runs its time.
   {
     Game game({"--record_demo", demo_});
     unsigned long window = game.title_window();
@@ -170,16 +187,16 @@ TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFram
     ASSERT_TRUE(start_first_life(window)) << "no life started";
     Pointer pointer(window);
     float player_x = 270, player_y = 220;
-    auto deadline = Clock::now() + std::chrono::seconds(60);
+    auto deadline = Clock::now() + std::chrono::seconds(RECORDING_SECONDS);
     int step = 0, resumed = 0, aimed = 0;
-    for (; Clock::now() < deadline && best_score().empty(); step++) {
+    for (; Clock::now() < deadline; step++) {
       float angle = step * 0.12f, radius = 40 + step * 1.5f;
       float x = 270 + std::min(radius, 230.0f) * std::cos(angle), y = 220 + std::min(radius, 190.0f) * std::sin(angle);
       WindowImage image = capture_window(window);
       // A life still waiting is started, and a pause resumed, with a click at
       // the start point; the end of the game dims the bar too.
       if (!bar_is_lit(image) || life_waiting(image)) {
-        if (best_score().empty()) click_virtual(window, START_X, START_Y);
+        click_virtual(window, START_X, START_Y);
         resumed++;
         continue;
       }
@@ -190,23 +207,17 @@ TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFram
       player_y = y;
       pause_for(30);
     }
-    std::string run = std::to_string(step) + " steps, " + std::to_string(resumed) + " resumed, " +
-                      std::to_string(aimed) + " aimed at a ball";
-    ASSERT_FALSE(best_score().empty()) << "the game never ended after " << run << "; the screen: "
-                                       << describe_play(capture_window(window)) << "; the player data:\n"
-                                       << read_file(user_data_file());
+    EXPECT_GT(aimed, 0) << step << " steps, " << resumed << " resumed";
     EXPECT_EQ(game.close(), 0);
   }
-  std::string recorded_best = best_score();
+  EXPECT_TRUE(best_score().empty()) << read_file(user_data_file());
   std::string bytes = read_file(demo_);
-  ASSERT_GE(bytes.size(), 5u);
-  ASSERT_EQ((bytes.size() - 5) % 6, 0u) << "seed, whole ticks and the end marker";
-  ASSERT_EQ(bytes.back(), '\0');
-  int ticks = static_cast<int>((bytes.size() - 5) / 6);
-  ASSERT_GT(ticks, 100);
+  int ticks = count_demo_ticks(bytes);
+  ASSERT_GT(ticks, 100) << "header, whole ticks and the end marker";
 
-  // Playback from the same player data ends by itself with the same best
-  // score; a few of the frames it shows are kept for the video.
+  // Playback from the same player data ends by itself and leaves that data
+  // byte for byte as it was; a few of the frames it shows are kept for the
+  // video.
   ASSERT_TRUE(write_file(user_data_file(), USER_DATA));
   std::vector<WindowImage> shown;
   {
@@ -222,7 +233,7 @@ TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFram
     }
     EXPECT_EQ(status, 0) << "playback did not end by itself";
   }
-  EXPECT_EQ(best_score(), recorded_best);
+  EXPECT_EQ(read_file(user_data_file()), USER_DATA);
 
   // The capture: a video of every tick in the videos folder of the HOME,
   // and nothing of the capture left in the temporary folder.
@@ -238,7 +249,7 @@ TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFram
   std::string video = (videos / "myvideo.mp4").string();
   EXPECT_NE(read_file(output).find("Video saved as " + video), std::string::npos) << read_file(output);
   EXPECT_FALSE(has_capture_leftovers(temp_.path()));
-  EXPECT_EQ(best_score(), recorded_best);
+  EXPECT_EQ(read_file(user_data_file()), USER_DATA);
   VideoInfo info = probe_video(video);
   ASSERT_TRUE(info.read);
   EXPECT_EQ(info.video_codec, "h264");

@@ -2,7 +2,8 @@
 // ./run.sh from a fresh home: the run script starts the leaderboard server,
 // the setup's "Yes" to uploads fetches a user key, a finished game's score
 // goes to the server, and the board after the game, the "Leaderboard" item
-// and the server's web page all show it.
+// and the server's web page all show it; a game under custom rules never
+// reaches it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,6 +93,39 @@ TEST(OnlineProgram, AFinishedGamesScoreReachesTheBoardsAndTheServersPage) {
   click_virtual(window, 270, 284);
   click_virtual(window, 270, 156);
   EXPECT_TRUE(own_row_blinks(window)) << "the Leaderboard item";
+  EXPECT_EQ(game.close(), 0);
+}
+
+// A game under custom rules, here slowed to 0.3 times its speed, keeps its
+// best locally: it is never marked for upload, and neither the end of the
+// game nor the "Leaderboard" item later sends it.
+TEST(OnlineProgram, AGameUnderCustomRulesKeepsItsBestOffTheBoard) {
+  ASSERT_TRUE(screen_ready);
+  std::string user_data = user_data_file();
+  ASSERT_TRUE(write_file(settings_file(), "[Q7F]\nforce_window=true\n"));
+  ASSERT_TRUE(write_file(user_data,
+                         "[Game Data]\nSetup Done=true\nUpload Scores=true\nMusic Enabled=false\nGame Mode=0\n"
+                         "User Name=Slowcoach\nspeed_multiplier=0.3\n"));
+  TempDir folder;
+  Game game({}, true, folder.file("output.txt"), run_script());
+  unsigned long window = game.title_window();
+  ASSERT_NE(window, 0u) << read_file(folder.file("output.txt"));
+  ASSERT_TRUE(start_first_life(window));
+  // A click pauses the running game; the pause page's "Quit" ends it.
+  click_virtual(window, START_X, START_Y);
+  pause_for(500);
+  click_virtual(window, START_X, START_Y + 64);
+  ASSERT_TRUE(wait_for_text(user_data, "High Score Level", std::chrono::seconds(15))) << read_file(user_data);
+  EXPECT_EQ(stored_value(read_file(user_data), "Score Uploaded"), "custom rules") << read_file(user_data);
+
+  // "No" on "Play Again?", then "Leaderboard" on the main page.
+  click_virtual(window, 270, 284);
+  click_virtual(window, 270, 156);
+  pause_for(3000);
+  EXPECT_EQ(stored_value(read_file(user_data), "Score Uploaded"), "custom rules") << read_file(user_data);
+  std::string page = folder.file("page.html");
+  ASSERT_EQ(run_program({"curl", "-s", "--max-time", "10", "http://127.0.0.1:8765/"}, page), 0);
+  EXPECT_EQ(read_file(page).find("Slowcoach"), std::string::npos) << read_file(page);
   EXPECT_EQ(game.close(), 0);
 }
 

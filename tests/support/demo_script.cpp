@@ -104,7 +104,7 @@ std::vector<RunMoment> record_scripted_game(const std::string &demo, int max_tic
   // No game has started yet, so none used the clock's seed.
   APP_INSTANCE *app = game.app();
   app->demo_seed = seed;
-  if (!al_fseek(app->demo_file, 0, ALLEGRO_SEEK_SET) || !mrb_write_demo_seed(app->demo_file, seed) ||
+  if (!al_fseek(app->demo_file, 0, ALLEGRO_SEEK_SET) || !mrb_write_demo_header(app->demo_file, seed) ||
       !al_fseek(app->demo_file, 0, ALLEGRO_SEEK_END)) {
     return moments;
   }
@@ -115,6 +115,31 @@ std::vector<RunMoment> record_scripted_game(const std::string &demo, int max_tic
     moments.push_back(run_moment(game.app()));
   }
   return moments;
+}
+
+std::string demo_file_bytes(uint32_t seed, const std::vector<MRB_DEMO_TICK> &ticks, bool end) {
+  std::string bytes = "MRBLDEMO";
+  bytes += {'\x01', '\x00'};
+  for (int i = 0; i < 4; i++) bytes += static_cast<char>(seed >> (8 * i) & 0xFF);
+  auto put = [&bytes](uint32_t value, int size) {
+    for (int i = 0; i < size; i++) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+  };
+  for (const MRB_DEMO_TICK &tick : ticks) {
+    put(1, 1);
+    put(tick.touch ? 1 : 0, 1);
+    for (int16_t value : {tick.x, tick.y, tick.dx, tick.dy}) put(static_cast<uint16_t>(value), 2);
+    put(tick.events, 1);
+    for (int i = 0; i < tick.events; i++) {
+      const MRB_DEMO_EVENT &event = tick.event[i];
+      put(event.kind, 1);
+      put(event.keycode, 2);
+      put(static_cast<uint32_t>(event.unichar), 4);
+      put(event.modifiers, 4);
+      put(event.repeat ? 1 : 0, 1);
+    }
+  }
+  if (end) bytes += '\0';
+  return bytes;
 }
 
 std::string demo_bytes(uint32_t seed, const std::vector<MRB_DEMO_TICK> &ticks, bool end) {

@@ -70,7 +70,11 @@ inline constexpr uint32_t DEMO_SEED = 20261216;
 // empty when the game does not start.
 std::vector<RunMoment> record_scripted_game(const std::string &demo, int max_ticks, uint32_t seed = DEMO_SEED);
 
-// A demo file's bytes: the seed, the ticks, and the end marker when asked.
+// The bytes of a demo file made before demos had a header: the seed, the
+// six-byte ticks, and the end marker when asked.
 std::string demo_bytes(uint32_t seed, const std::vector<MRB_DEMO_TICK> &ticks, bool end = true);
+// A demo file's bytes as the recorder writes them now: the header, the
+// ticks with their motion and events, and the end marker when asked.
+std::string demo_file_bytes(uint32_t seed, const std::vector<MRB_DEMO_TICK> &ticks, bool end = true);
 
 }  // namespace q7f_test
