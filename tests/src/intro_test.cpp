@@ -120,6 +120,49 @@ TEST_F(Intro, ATypedNameIsStoredCleanAndSentOnTheNextTick) {
   EXPECT_EQ(stored("Music Enabled"), "(absent)") << "typed keys never choose on the next page";
 }
 
+TEST_F(Intro, KeysOfTheWindowAndOfScreenshotsNeverReachTheNameEditor) {
+  struct Case {
+    const char *name;
+    int keycode;
+    int unichar;
+    int modifiers;
+  };
+  constexpr Case cases[] = {
+      {"Alt+Enter", ALLEGRO_KEY_ENTER, 13, ALLEGRO_KEYMOD_ALT},
+      {"backquote", ALLEGRO_KEY_TILDE, '`', 0},
+      {"tilde", ALLEGRO_KEY_TILDE, '~', ALLEGRO_KEYMOD_SHIFT},
+      {"Print Screen", ALLEGRO_KEY_PRINTSCREEN, '?', 0},
+  };
+  ASSERT_TRUE(game_.start("[Game Data]\nSetup Done=true\nUser Name=Ann\n"));
+  game_.tick();
+  app()->show_menu = true;
+  app()->menu_state = MRB_MENU_NAME;
+  Q7F_GUI *page = app()->menu[MRB_MENU_NAME];
+  mrb_menu_proc_profile_name(app(), 1, page);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ALLEGRO_EVENT event{};
+    event.keyboard.keycode = c.keycode;
+    event.keyboard.modifiers = c.modifiers;
+    for (ALLEGRO_EVENT_TYPE type : {ALLEGRO_EVENT_KEY_DOWN, ALLEGRO_EVENT_KEY_CHAR, ALLEGRO_EVENT_KEY_UP}) {
+      event.type = type;
+      event.keyboard.unichar = type == ALLEGRO_EVENT_KEY_CHAR ? c.unichar : 0;
+      game_.send(event);
+    }
+    // Nothing is left for later ticks either.
+    game_.tick(2);
+    EXPECT_TRUE(app()->text_entry);
+    EXPECT_STREQ(app()->user_name, "Ann");
+    EXPECT_EQ(app()->menu_state, MRB_MENU_NAME);
+  }
+  game_.press_key(ALLEGRO_KEY_B, 'b');
+  game_.tick();
+  game_.press_key(ALLEGRO_KEY_ENTER, 13);
+  game_.tick(3);
+  EXPECT_FALSE(app()->text_entry);
+  EXPECT_EQ(stored("User Name"), "Annb");
+}
+
 TEST_F(Intro, AfterFifteenIdleSecondsTheCreditsRunAndTheLogoReturns) {
   ASSERT_TRUE(game_.start("[Game Data]\nSetup Done=true\n"));
   mrb_intro_setup(app());
