@@ -162,7 +162,9 @@ void before_framework(APP_INSTANCE *app, ALLEGRO_EVENT *event) {
 void after_framework(APP_INSTANCE *app, ALLEGRO_EVENT *event) {
   switch (event->type) {
     case ALLEGRO_EVENT_DISPLAY_RESIZE:
-      _mrb_update_views(app, event->display.width, event->display.height);
+      // A burst of mode switches leaves resize events behind for modes
+      // already left; the size the framework acknowledged is the real one.
+      if (q7f_display) _mrb_update_views(app, al_get_display_width(q7f_display), al_get_display_height(q7f_display));
       break;
     case ALLEGRO_EVENT_DISPLAY_ORIENTATION:
       mrb_update_views_for_monitor(app);

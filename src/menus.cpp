@@ -198,6 +198,15 @@ bool process_with_keys(APP_INSTANCE *app, Q7F_GUI *page) {
     q7f_use_key_press(ALLEGRO_KEY_S);
     input.move_y_pressed = false;
   }
+  // Left and Right turn the sensitivity wherever its page's selection is.
+  if (input.move_x_pressed && input.move_x != 0 && page == app->menu[MRB_MENU_SENSITIVITY]) {
+    if (input.move_x < 0) {
+      mrb_menu_proc_mouse_sensitivity_down(app, 0, page);
+    } else {
+      mrb_menu_proc_mouse_sensitivity_up(app, 0, page);
+    }
+    input.move_x_pressed = false;
+  }
   if (!had_selection) {
     if (!has_selection(page)) select_default_item(app, page);
     // A press with nothing on show only shows the choice: after a pause by

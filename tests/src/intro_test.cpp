@@ -255,9 +255,13 @@ TEST_F(Intro, MangledStoredChoicesReadAsTheirDefaultsAndStayOtherwiseUntouched) 
   // The menus still run the whole setup.
   app()->show_menu = true;
   app()->control_mode = MRB_CONTROL_KEYS;
+  // Each page answered with its last item, the way that skips the name.
   for (int i = 0; i < 6 && app()->menu_state != MRB_MENU_MAIN; i++) {
+    Q7F_GUI *page = app()->menu[app()->menu_state];
+    page->selected = -1;
+    q7f_select_previous_gui_element(page);
     app()->input.button = true;
-    mrb_intro_process_menu(app(), app()->menu[app()->menu_state]);
+    mrb_intro_process_menu(app(), page);
   }
   EXPECT_EQ(app()->menu_state, MRB_MENU_MAIN);
   std::string file = q7f_test::read_file(q7f_user_data_filename);

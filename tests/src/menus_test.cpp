@@ -195,6 +195,27 @@ TEST_F(Menus, AKeyWithNothingSelectedOnlySelectsThePagesDefaultItem) {
   EXPECT_EQ(app()->menu_state, MRB_MENU_SENSITIVITY);
 }
 
+TEST_F(Menus, LeftAndRightTurnTheSensitivityOnItsPageOnly) {
+  app()->control_mode = MRB_CONTROL_KEYS;
+  struct Step {
+    int page;
+    float move_x;
+    float sensitivity;
+  };
+  constexpr Step steps[] = {{MRB_MENU_SENSITIVITY, 1, 1.05f}, {MRB_MENU_SENSITIVITY, -1, 1.0f},
+                            {MRB_MENU_SENSITIVITY, -1, 0.95f}, {MRB_MENU_DIFFICULTY, 1, 0.95f}};
+  app()->mouse_sensitivity = 1.0f;
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.page);
+    app()->menu_state = s.page;
+    app()->input.move_x = s.move_x;
+    app()->input.move_x_pressed = true;
+    mrb_intro_process_menu(app(), app()->menu[s.page]);
+    EXPECT_NEAR(app()->mouse_sensitivity, s.sensitivity, 1e-4);
+    EXPECT_EQ(app()->menu_state, s.page);
+  }
+}
+
 TEST_F(Menus, TheMouseSelectsByHoverAndAClickRunsAndIsUsed) {
   app()->control_mode = MRB_CONTROL_MOUSE;
   app()->show_menu = true;

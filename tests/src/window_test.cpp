@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "q7f/keyboard.h"
 #include "q7f/loop.h"
@@ -150,14 +151,17 @@ TEST_F(Window, ABurstOfSwitchesLeavesTheViewsLaidOutForTheRealSize) {
     stale.display.width = c.fullscreen ? 945 : monitor.x2 - monitor.x1;
     stale.display.height = c.fullscreen ? 910 : monitor.y2 - monitor.y1;
     mrb_event_handler(&stale, app_.get());
-    const Q7F_VIEW shown = *app_->lower_view;
+    const Q7F_VIEW shown_base = *q7f_default_view, shown_field = *app_->main_view;
     _mrb_update_views(app_.get(), al_get_display_width(q7f_display), al_get_display_height(q7f_display));
-    EXPECT_EQ(shown.left, app_->lower_view->left);
-    EXPECT_EQ(shown.right, app_->lower_view->right);
-    EXPECT_EQ(shown.top, app_->lower_view->top);
-    EXPECT_EQ(shown.bottom, app_->lower_view->bottom);
-    EXPECT_EQ(shown.scale_x, app_->lower_view->scale_x);
-    EXPECT_EQ(shown.translate_y, app_->lower_view->translate_y);
+    for (auto [shown, right] : {std::pair{&shown_base, q7f_default_view}, std::pair{&shown_field, app_->main_view}}) {
+      EXPECT_EQ(shown->left, right->left);
+      EXPECT_EQ(shown->right, right->right);
+      EXPECT_EQ(shown->top, right->top);
+      EXPECT_EQ(shown->bottom, right->bottom);
+      EXPECT_EQ(shown->scale_x, right->scale_x);
+      EXPECT_EQ(shown->translate_x, right->translate_x);
+      EXPECT_EQ(shown->translate_y, right->translate_y);
+    }
   }
 }
 
