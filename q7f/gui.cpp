@@ -138,8 +138,10 @@ void q7f_destroy_gui(Q7F_GUI *gui) {
     Q7F_GUI_ELEMENT &element = gui->element[i];
     if (!(element.flags & Q7F_GUI_ELEMENT_COPY)) continue;
     std::free(element.allocated_data);
-    // The manager forgets the copy's slot along with the copy.
-    if (element.allocated_bitmap) q7f_destroy_resource(element.allocated_bitmap);
+    // The manager forgets the copy's slot along with the copy, even while a
+    // display loss has emptied it: a reload would otherwise write into the
+    // freed page.
+    q7f_release_resource_slot(reinterpret_cast<void **>(&element.allocated_bitmap));
     std::free(element.description);
   }
   delete gui;

@@ -69,6 +69,26 @@ int find_entry(void *object) {
   return -1;
 }
 
+// The entry that owns slot, whatever the slot holds now; -1 when none does.
+int find_slot(void **slot) {
+  if (!slot) return -1;
+  for (int i = 0; i < _q7f_resources; i++) {
+    if (_q7f_resource[i]->slot == slot) return i;
+  }
+  return -1;
+}
+
+// Destroys the entry's object when its slot holds one, then forgets the entry.
+void remove_entry(int index) {
+  Q7F_RESOURCE *entry = _q7f_resource[index];
+  if (*entry->slot) entry->proc(entry->slot, nullptr, nullptr, 0, 0, 0, true);
+  *entry->slot = nullptr;
+  free_entry(entry);
+  std::memmove(&_q7f_resource[index], &_q7f_resource[index + 1],
+               sizeof(Q7F_RESOURCE *) * static_cast<size_t>(_q7f_resources - index - 1));
+  _q7f_resources--;
+}
+
 // Runs the entry's handler into slot with its own file interface in force.
 bool remake(const Q7F_RESOURCE *entry, void **slot) {
   const ALLEGRO_FILE_INTERFACE *previous = al_get_new_file_interface();
@@ -156,13 +176,16 @@ bool q7f_destroy_resource(void *object) {
   Guard guard;
   int index = find_entry(object);
   if (index < 0) return false;
-  Q7F_RESOURCE *entry = _q7f_resource[index];
-  entry->proc(entry->slot, nullptr, nullptr, 0, 0, 0, true);
-  *entry->slot = nullptr;
-  free_entry(entry);
-  std::memmove(&_q7f_resource[index], &_q7f_resource[index + 1],
-               sizeof(Q7F_RESOURCE *) * static_cast<size_t>(_q7f_resources - index - 1));
-  _q7f_resources--;
+  remove_entry(index);
+  return true;
+}
+
+bool q7f_release_resource_slot(void **slot) {
+  if (!ready()) return false;
+  Guard guard;
+  int index = find_slot(slot);
+  if (index < 0) return false;
+  remove_entry(index);
   return true;
 }
 

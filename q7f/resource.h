@@ -44,6 +44,10 @@ void *q7f_load_resource_f(void **slot, Q7F_RESOURCE_HANDLER_PROC proc, ALLEGRO_F
                           const char *path, int option, int flags);
 // Destroys a registered object and forgets it; false when it is not known.
 bool q7f_destroy_resource(void *object);
+// Forgets the entry that owns slot and destroys what the slot holds, if
+// anything: an owner that goes away while its objects are unloaded must still
+// take its slot out of the table. False when no entry owns the slot.
+bool q7f_release_resource_slot(void **slot);
 // Destroys every registered object and empties its slot; entries stay.
 void q7f_unload_resources();
 // Makes every registered object again into its slot.

@@ -4,9 +4,9 @@
 // views, input state, music and store.
 #include <allegro5/allegro.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "q7f/debug.h"
 #include "q7f/keyboard.h"
@@ -99,9 +99,11 @@ void start_store(APP_INSTANCE *app) {
   if (app->handheld_mode) mrb_enable_soft_cursor(true);
 }
 
+constexpr int SCREENSHOT_KEYS[] = {ALLEGRO_KEY_PRINTSCREEN, ALLEGRO_KEY_TILDE, ALLEGRO_KEY_BACKQUOTE};
+
 bool screenshot_requested() {
   bool requested = false;
-  for (int key : {ALLEGRO_KEY_PRINTSCREEN, ALLEGRO_KEY_TILDE, ALLEGRO_KEY_BACKQUOTE}) {
+  for (int key : SCREENSHOT_KEYS) {
     requested = q7f_use_key_press(key) || requested;
   }
   return requested;
@@ -142,7 +144,14 @@ void screen_render(APP_INSTANCE *app) {
 }
 
 // The game's work before the framework sees an event.
-void before_framework(APP_INSTANCE *app, const ALLEGRO_EVENT *event) {
+void before_framework(APP_INSTANCE *app, ALLEGRO_EVENT *event) {
+  // Keys that work the window or take screenshots type nothing: the name
+  // editor would take Alt+Enter's Enter as done and the backquote as a letter.
+  if (event->type == ALLEGRO_EVENT_KEY_CHAR &&
+      (mrb_is_fullscreen_key_char(event) || std::ranges::find(SCREENSHOT_KEYS, event->keyboard.keycode) !=
+                                                std::ranges::end(SCREENSHOT_KEYS))) {
+    event->keyboard.unichar = -1;
+  }
   if (event->type == ALLEGRO_EVENT_DISPLAY_HALT_DRAWING) {
     q7f_destroy_bitmap(app->bitmap[MRB_IMAGE_SCRATCH]);
     app->bitmap[MRB_IMAGE_SCRATCH] = nullptr;
@@ -153,7 +162,9 @@ void before_framework(APP_INSTANCE *app, const ALLEGRO_EVENT *event) {
 void after_framework(APP_INSTANCE *app, ALLEGRO_EVENT *event) {
   switch (event->type) {
     case ALLEGRO_EVENT_DISPLAY_RESIZE:
-      _mrb_update_views(app, event->display.width, event->display.height);
+      // A burst of mode switches leaves resize events behind for modes
+      // already left; the size the framework acknowledged is the real one.
+      if (q7f_display) _mrb_update_views(app, al_get_display_width(q7f_display), al_get_display_height(q7f_display));
       break;
     case ALLEGRO_EVENT_DISPLAY_ORIENTATION:
       mrb_update_views_for_monitor(app);

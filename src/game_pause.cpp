@@ -24,5 +24,5 @@ void mrb_game_pause_menu_logic(APP_INSTANCE *app) {
 }
 
 void mrb_game_pause_menu_render(APP_INSTANCE *app) {
-  if (Q7F_GUI *page = pause_page(app)) q7f_render_gui(page, 0);
+  if (Q7F_GUI *page = pause_page(app)) mrb_render_menu_page(page);
 }

@@ -186,7 +186,7 @@ void draw_text_cursor(APP_INSTANCE *app) {
 void draw_menu_page(APP_INSTANCE *app) {
   q7f_select_view(app->lower_view);
   al_hold_bitmap_drawing(true);
-  q7f_render_gui(app->menu[app->menu_state], 0);
+  mrb_render_menu_page(app->menu[app->menu_state]);
   if (app->menu_state == MRB_MENU_NAME) draw_text_cursor(app);
   al_hold_bitmap_drawing(false);
 }

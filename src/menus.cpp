@@ -4,6 +4,8 @@
 // pages. The item procedures are in menu_procs.cpp.
 #include "src/menus.h"
 
+#include <allegro5/allegro_primitives.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -90,6 +92,8 @@ constexpr float PAGE_SHADOW_X = -2.0f, PAGE_SHADOW_Y = 2.0f;
 constexpr float PAGE_LIFT_X = 2.0f, PAGE_LIFT_Y = -2.0f;
 constexpr const char *SENSITIVITY_PLACEHOLDER = "-------";
 constexpr const char *DIRECT_STEERING_TEXT = "1:1";
+// The marker left of the selected item: a triangle pointing at it.
+constexpr float MARKER_GAP = 10.0f, MARKER_WIDTH = 12.0f, MARKER_HALF_HEIGHT = 8.0f;
 
 }  // namespace
 
@@ -142,13 +146,27 @@ Q7F_GUI *build_page(APP_INSTANCE *app, const PageSpec &entry) {
   }
   q7f_set_gui_shadow(gui, PAGE_SHADOW_X, PAGE_SHADOW_Y);
   q7f_set_gui_hover_lift(gui, PAGE_LIFT_X, PAGE_LIFT_Y);
+  q7f_set_gui_element_interaction_colors(gui, q7f_color_white, MRB_COLOR_SELECTED);
   return gui;
+}
+
+bool has_selection(const Q7F_GUI *page) { return page->selected >= 0 && page->selected < page->elements; }
+
+// The page's usual way on: "Play" on the main page, the first answer on
+// every other page.
+void select_default_item(APP_INSTANCE *app, Q7F_GUI *page) {
+  page->selected = -1;
+  if (page == app->menu[MRB_MENU_MAIN]) {
+    q7f_select_previous_gui_element(page);
+  } else {
+    q7f_select_next_gui_element(page);
+  }
 }
 
 bool process_with_mouse(APP_INSTANCE *app, Q7F_GUI *page) {
   q7f_select_hover_gui_element(page, q7f_get_mouse_x(), q7f_get_mouse_y());
   if (!q7f_mouse_button_pressed(0)) return false;
-  bool activated = page->selected >= 0 && page->selected < page->elements;
+  bool activated = has_selection(page);
   if (activated) q7f_activate_selected_gui_element(page, app);
   q7f_use_mouse_button_press(0);
   q7f_use_touch_press(0);
@@ -159,7 +177,7 @@ bool process_with_touch(APP_INSTANCE *app, Q7F_GUI *page) {
   constexpr int PRIMARY_TOUCH = 1;
   if (!q7f_touch_pressed(PRIMARY_TOUCH)) return false;
   q7f_select_hover_gui_element(page, q7f_get_touch_x(PRIMARY_TOUCH), q7f_get_touch_y(PRIMARY_TOUCH));
-  bool activated = page->selected >= 0 && page->selected < page->elements;
+  bool activated = has_selection(page);
   if (activated) q7f_activate_selected_gui_element(page, app);
   page->selected = -1;
   q7f_use_touch_press(PRIMARY_TOUCH);
@@ -168,6 +186,7 @@ bool process_with_touch(APP_INSTANCE *app, Q7F_GUI *page) {
 
 bool process_with_keys(APP_INSTANCE *app, Q7F_GUI *page) {
   MRB_INPUT &input = app->input;
+  bool had_selection = has_selection(page);
   if (input.move_y < 0 && input.move_y_pressed) {
     q7f_select_previous_gui_element(page);
     q7f_use_key_press(ALLEGRO_KEY_UP);
@@ -179,8 +198,22 @@ bool process_with_keys(APP_INSTANCE *app, Q7F_GUI *page) {
     q7f_use_key_press(ALLEGRO_KEY_S);
     input.move_y_pressed = false;
   }
-  // Nothing selected yet: the last item, the page's usual way on.
-  if (page->selected < 0 || page->selected >= page->elements) q7f_select_previous_gui_element(page);
+  // Left and Right turn the sensitivity wherever its page's selection is.
+  if (input.move_x_pressed && input.move_x != 0 && page == app->menu[MRB_MENU_SENSITIVITY]) {
+    if (input.move_x < 0) {
+      mrb_menu_proc_mouse_sensitivity_down(app, 0, page);
+    } else {
+      mrb_menu_proc_mouse_sensitivity_up(app, 0, page);
+    }
+    input.move_x_pressed = false;
+  }
+  if (!had_selection) {
+    if (!has_selection(page)) select_default_item(app, page);
+    // A press with nothing on show only shows the choice: after a pause by
+    // focus loss the player's first key must not pick anything unseen.
+    input.button = false;
+    return false;
+  }
   if (!input.button) return false;
   input.button = false;
   q7f_activate_selected_gui_element(page, app);
@@ -243,6 +276,29 @@ void _mrb_reset_menu_selection(APP_INSTANCE *app, int page) {
 void _mrb_show_menu_page(APP_INSTANCE *app, int page) {
   app->menu_state = page;
   _mrb_reset_menu_selection(app, page);
+}
+
+void mrb_render_menu_page(Q7F_GUI *page) {
+  if (!page) return;
+  q7f_render_gui(page, 0);
+  if (!has_selection(page) || !q7f_gui_current_driver || !q7f_gui_current_driver->get_element_edges) return;
+  const Q7F_GUI_ELEMENT &element = page->element[page->selected];
+  float left = 0, top = 0, right = 0, bottom = 0;
+  q7f_gui_current_driver->get_element_edges(page, page->selected, &left, &top, &right, &bottom);
+  if (bottom <= top) return;
+  // Drawn where the lifted item is, in its colour over the same shadow.
+  float tip_x = left + page->offset_x + element.hover_lift_x - MARKER_GAP;
+  float middle_y = (top + bottom) * 0.5f + page->offset_y + element.hover_lift_y;
+  bool held = al_is_bitmap_drawing_held();
+  al_hold_bitmap_drawing(false);
+  for (int layer = 0; layer < 2; layer++) {
+    float dx = layer == 0 ? element.shadow_x - element.hover_lift_x : 0;
+    float dy = layer == 0 ? element.shadow_y - element.hover_lift_y : 0;
+    ALLEGRO_COLOR color = layer == 0 ? MRB_COLOR_SHADOW : element.active_color;
+    al_draw_filled_triangle(tip_x - MARKER_WIDTH + dx, middle_y - MARKER_HALF_HEIGHT + dy, tip_x + dx, middle_y + dy,
+                            tip_x - MARKER_WIDTH + dx, middle_y + MARKER_HALF_HEIGHT + dy, color);
+  }
+  al_hold_bitmap_drawing(held);
 }
 
 float mrb_clamp_sensitivity(float sensitivity) {

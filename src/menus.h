@@ -38,6 +38,10 @@ void mrb_intro_destroy_menus(APP_INSTANCE *app);
 // One tick of selection and activation on a page; true when an item ran.
 bool mrb_intro_process_menu(APP_INSTANCE *app, Q7F_GUI *page);
 
+// Draws the page with its selected item in the selection colour and a
+// marker pointing at it, whether keys, a controller or the pointer chose it.
+void mrb_render_menu_page(Q7F_GUI *page);
+
 // A sensitivity in the page's range; anything not finite is the default, 0.
 float mrb_clamp_sensitivity(float sensitivity);
 // The sensitivity as the page shows it: "%1.2f", or "1:1" for direct steering.

@@ -14,6 +14,7 @@ constexpr ALLEGRO_COLOR mrb_rgb(int r, int g, int b, float a = 1.0f) {
 inline constexpr ALLEGRO_COLOR MRB_COLOR_SKY = mrb_rgb(47, 151, 218);
 inline constexpr ALLEGRO_COLOR MRB_COLOR_WHITE = {1, 1, 1, 1};
 inline constexpr ALLEGRO_COLOR MRB_COLOR_YELLOW = {1, 1, 0, 1};
+inline constexpr ALLEGRO_COLOR MRB_COLOR_SELECTED = mrb_rgb(255, 150, 40);  // the menu item keys or the pointer are on
 inline constexpr ALLEGRO_COLOR MRB_COLOR_SHADOW = {0, 0, 0, 0.5f};       // text shadows, dimming
 inline constexpr ALLEGRO_COLOR MRB_COLOR_DEEP_SHADOW = {0, 0, 0, 0.75f};  // messages over the picture
 

@@ -102,6 +102,6 @@ void mrb_privacy_render(APP_INSTANCE *app) {
   if (app->landscape) return;
   q7f_select_view(app->lower_view);
   al_hold_bitmap_drawing(true);
-  q7f_render_gui(app->menu[app->menu_state], 0);
+  mrb_render_menu_page(app->menu[app->menu_state]);
   al_hold_bitmap_drawing(false);
 }

@@ -74,10 +74,17 @@ bool mrb_set_window_icon() {
   return q7f_set_window_icons(names, static_cast<int>(std::size(names))) > 0;
 }
 
+bool mrb_is_fullscreen_key_char(const ALLEGRO_EVENT *event) {
+  if (event->type != ALLEGRO_EVENT_KEY_CHAR) return false;
+  int key = event->keyboard.keycode;
+  if (key == ALLEGRO_KEY_F11) return true;
+  bool enter = key == ALLEGRO_KEY_ENTER || key == ALLEGRO_KEY_PAD_ENTER;
+  return enter && (event->keyboard.modifiers & (ALLEGRO_KEYMOD_ALT | ALLEGRO_KEYMOD_ALTGR));
+}
+
 void mrb_watch_fullscreen_keys(const ALLEGRO_EVENT *event) {
-  if (event->type != ALLEGRO_EVENT_KEY_CHAR || event->keyboard.repeat) return;
-  bool enter = event->keyboard.keycode == ALLEGRO_KEY_ENTER || event->keyboard.keycode == ALLEGRO_KEY_PAD_ENTER;
-  if (enter && (event->keyboard.modifiers & (ALLEGRO_KEYMOD_ALT | ALLEGRO_KEYMOD_ALTGR))) alt_enter_typed = true;
+  if (event->keyboard.repeat || !mrb_is_fullscreen_key_char(event)) return;
+  if (event->keyboard.keycode != ALLEGRO_KEY_F11) alt_enter_typed = true;
 }
 
 bool mrb_use_fullscreen_key() {

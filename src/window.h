@@ -10,6 +10,8 @@ struct APP_INSTANCE;
 
 // Gives the window the game's icon from "data/icons"; false when none loads.
 bool mrb_set_window_icon();
+// A typed character that belongs to the fullscreen switch (F11, Alt+Enter).
+bool mrb_is_fullscreen_key_char(const ALLEGRO_EVENT *event);
 // Notes Alt+Enter from the event stream; the game's event handler passes
 // every key event on.
 void mrb_watch_fullscreen_keys(const ALLEGRO_EVENT *event);

@@ -405,6 +405,16 @@ TEST_F(Gui, ImageCopiesComeFromTheResourceManagerAndFollowIt) {
   q7f_destroy_gui(gui);
   gui = nullptr;
   EXPECT_EQ(_q7f_resources, registered);
+
+  // A GUI destroyed while its copies are unloaded takes their slots along:
+  // the next reload must not write into the freed GUI.
+  gui = q7f_create_gui(0, 0);
+  ASSERT_TRUE(q7f_add_gui_image_element(gui, record_call, &original->bitmap, 0, 0, Q7F_GUI_ELEMENT_COPY));
+  q7f_unload_resources();
+  q7f_destroy_gui(gui);
+  gui = nullptr;
+  EXPECT_EQ(_q7f_resources, registered);
+  q7f_reload_resources();
   q7f_destroy_bitmap(original);
 }
 

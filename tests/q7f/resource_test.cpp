@@ -126,6 +126,31 @@ TEST_F(ResourceManager, DestroyRemovesOneEntryAndKeepsTheOrderOfTheRest) {
   EXPECT_FALSE(q7f_destroy_resource(&stranger));
 }
 
+TEST_F(ResourceManager, ReleasingASlotForgetsItsEntryWhetherFullOrUnloaded) {
+  struct Case {
+    const char *name;
+    bool unload_first;
+  };
+  constexpr Case cases[] = {{"holding its object", false}, {"emptied by an unload", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 2; i++) q7f_load_resource(&slots_[i], counting_handler, "a", 0, 0, 0);
+    if (c.unload_first) q7f_unload_resources();
+    EXPECT_TRUE(q7f_release_resource_slot(&slots_[0]));
+    EXPECT_EQ(slots_[0], nullptr);
+    ASSERT_EQ(registered(), 1);
+    EXPECT_EQ(_q7f_resource[base_]->slot, &slots_[1]);
+    EXPECT_FALSE(q7f_release_resource_slot(&slots_[0]));
+    // A reload refills only the slot still owned.
+    q7f_reload_resources();
+    EXPECT_EQ(slots_[0], nullptr);
+    EXPECT_TRUE(q7f_release_resource_slot(&slots_[1]));
+    EXPECT_EQ(registered(), 0);
+    EXPECT_EQ(live_objects, 0);
+  }
+  EXPECT_FALSE(q7f_release_resource_slot(nullptr));
+}
+
 TEST_F(ResourceManager, FullTableStillLoadsButDoesNotRegister) {
   std::vector<void *> many(static_cast<size_t>(_q7f_max_resources - _q7f_resources), nullptr);
   for (void *&slot : many) ASSERT_NE(q7f_load_resource(&slot, counting_handler, "a", 0, 0, 0), nullptr);

@@ -42,16 +42,20 @@ TEST(IntroProgram, TheKeysRunTheSetupVisitThePrivacyNoticeAndExit) {
   unsigned long window = game.title_window();
   ASSERT_NE(window, 0u);
 
-  // The first press shows "Upload Scores?"; the keys take the last item of
-  // a page they arrive on unless the page sets its first one: "No" there,
-  // one step down from "Yes" to "No" for the music, then "Normal" and the
-  // sensitivity page's "Okay". A press can be lost while the game is busy,
-  // so the ones that are safe to repeat are repeated until their answer is
-  // saved.
+  // The first press shows "Upload Scores?"; the keys find each page's
+  // default item selected: the first answer, "Yes", one step from "No";
+  // then "Easy", one step from "Normal", and the sensitivity page's "<",
+  // from which one step up wraps to "Okay". A press can be lost while the
+  // game is busy, so the Returns that are safe to repeat are repeated until
+  // their answer is saved.
+  key(window, "Return");
+  key(window, "Down");
   ASSERT_TRUE(press_until_saved(window, user_data, "Upload Scores=false"));
   key(window, "Down");
   key(window, "Return");
+  key(window, "Down");
   ASSERT_TRUE(press_until_saved(window, user_data, "Game Mode=0"));
+  key(window, "Up");
   ASSERT_TRUE(press_until_saved(window, user_data, "Setup Done=true"));
   std::string answers = read_file(user_data);
   for (const char *line : {"Upload Scores=false", "Music Enabled=false", "Game Mode=0"}) {

@@ -120,6 +120,49 @@ TEST_F(Intro, ATypedNameIsStoredCleanAndSentOnTheNextTick) {
   EXPECT_EQ(stored("Music Enabled"), "(absent)") << "typed keys never choose on the next page";
 }
 
+TEST_F(Intro, KeysOfTheWindowAndOfScreenshotsNeverReachTheNameEditor) {
+  struct Case {
+    const char *name;
+    int keycode;
+    int unichar;
+    int modifiers;
+  };
+  constexpr Case cases[] = {
+      {"Alt+Enter", ALLEGRO_KEY_ENTER, 13, ALLEGRO_KEYMOD_ALT},
+      {"backquote", ALLEGRO_KEY_TILDE, '`', 0},
+      {"tilde", ALLEGRO_KEY_TILDE, '~', ALLEGRO_KEYMOD_SHIFT},
+      {"Print Screen", ALLEGRO_KEY_PRINTSCREEN, '?', 0},
+  };
+  ASSERT_TRUE(game_.start("[Game Data]\nSetup Done=true\nUser Name=Ann\n"));
+  game_.tick();
+  app()->show_menu = true;
+  app()->menu_state = MRB_MENU_NAME;
+  Q7F_GUI *page = app()->menu[MRB_MENU_NAME];
+  mrb_menu_proc_profile_name(app(), 1, page);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ALLEGRO_EVENT event{};
+    event.keyboard.keycode = c.keycode;
+    event.keyboard.modifiers = c.modifiers;
+    for (ALLEGRO_EVENT_TYPE type : {ALLEGRO_EVENT_KEY_DOWN, ALLEGRO_EVENT_KEY_CHAR, ALLEGRO_EVENT_KEY_UP}) {
+      event.type = type;
+      event.keyboard.unichar = type == ALLEGRO_EVENT_KEY_CHAR ? c.unichar : 0;
+      game_.send(event);
+    }
+    // Nothing is left for later ticks either.
+    game_.tick(2);
+    EXPECT_TRUE(app()->text_entry);
+    EXPECT_STREQ(app()->user_name, "Ann");
+    EXPECT_EQ(app()->menu_state, MRB_MENU_NAME);
+  }
+  game_.press_key(ALLEGRO_KEY_B, 'b');
+  game_.tick();
+  game_.press_key(ALLEGRO_KEY_ENTER, 13);
+  game_.tick(3);
+  EXPECT_FALSE(app()->text_entry);
+  EXPECT_EQ(stored("User Name"), "Annb");
+}
+
 TEST_F(Intro, AfterFifteenIdleSecondsTheCreditsRunAndTheLogoReturns) {
   ASSERT_TRUE(game_.start("[Game Data]\nSetup Done=true\n"));
   mrb_intro_setup(app());
@@ -212,9 +255,13 @@ TEST_F(Intro, MangledStoredChoicesReadAsTheirDefaultsAndStayOtherwiseUntouched) 
   // The menus still run the whole setup.
   app()->show_menu = true;
   app()->control_mode = MRB_CONTROL_KEYS;
+  // Each page answered with its last item, the way that skips the name.
   for (int i = 0; i < 6 && app()->menu_state != MRB_MENU_MAIN; i++) {
+    Q7F_GUI *page = app()->menu[app()->menu_state];
+    page->selected = -1;
+    q7f_select_previous_gui_element(page);
     app()->input.button = true;
-    mrb_intro_process_menu(app(), app()->menu[app()->menu_state]);
+    mrb_intro_process_menu(app(), page);
   }
   EXPECT_EQ(app()->menu_state, MRB_MENU_MAIN);
   std::string file = q7f_test::read_file(q7f_user_data_filename);

@@ -145,9 +145,9 @@ TEST_F(Menus, KeysStepOverHeadingsAndTheButtonRunsTheSelection) {
     int selected;
     bool activated;
   };
-  // Nothing selected takes the last item; steps wrap past the heading.
-  const Step steps[] = {{0, false, 2, false}, {1, false, 1, false}, {-1, false, 2, false},
-                        {1, false, 1, false}, {0, true, 1, true}};
+  // Nothing selected takes the first answer; steps wrap past the heading.
+  const Step steps[] = {{0, false, 1, false}, {1, false, 2, false}, {1, false, 1, false},
+                        {-1, false, 2, false}, {1, false, 1, false}, {0, true, 1, true}};
   for (const Step &s : steps) {
     app()->input.move_y = s.move_y;
     app()->input.move_y_pressed = s.move_y != 0;
@@ -166,6 +166,54 @@ TEST_F(Menus, KeysStepOverHeadingsAndTheButtonRunsTheSelection) {
   app()->control_mode = MRB_CONTROL_NONE;
   EXPECT_FALSE(mrb_intro_process_menu(app(), page));
   EXPECT_FALSE(mrb_intro_process_menu(app(), nullptr));
+}
+
+TEST_F(Menus, AKeyWithNothingSelectedOnlySelectsThePagesDefaultItem) {
+  struct Case {
+    int page;
+    const char *selected;
+  };
+  constexpr Case cases[] = {{MRB_MENU_PAUSE, "Resume"}, {MRB_MENU_UPLOAD, "Yes"}, {MRB_MENU_MUSIC, "Yes"},
+                            {MRB_MENU_PLAY_AGAIN, "Yes"}, {MRB_MENU_DIFFICULTY, "Easy"},
+                            {MRB_MENU_MAIN, "Play"}};
+  app()->control_mode = MRB_CONTROL_KEYS;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.selected);
+    Q7F_GUI *page = app()->menu[c.page];
+    app()->menu_state = c.page;
+    page->selected = -1;
+    app()->input.button = true;
+    EXPECT_FALSE(mrb_intro_process_menu(app(), page));
+    EXPECT_FALSE(app()->input.button);
+    EXPECT_EQ(app()->menu_state, c.page);
+    ASSERT_GE(page->selected, 0);
+    EXPECT_STREQ(page->element[page->selected].data, c.selected);
+  }
+  // The second press runs what is now on show.
+  app()->input.button = true;
+  EXPECT_TRUE(mrb_intro_process_menu(app(), app()->menu[MRB_MENU_DIFFICULTY]));
+  EXPECT_EQ(app()->menu_state, MRB_MENU_SENSITIVITY);
+}
+
+TEST_F(Menus, LeftAndRightTurnTheSensitivityOnItsPageOnly) {
+  app()->control_mode = MRB_CONTROL_KEYS;
+  struct Step {
+    int page;
+    float move_x;
+    float sensitivity;
+  };
+  constexpr Step steps[] = {{MRB_MENU_SENSITIVITY, 1, 1.05f}, {MRB_MENU_SENSITIVITY, -1, 1.0f},
+                            {MRB_MENU_SENSITIVITY, -1, 0.95f}, {MRB_MENU_DIFFICULTY, 1, 0.95f}};
+  app()->mouse_sensitivity = 1.0f;
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.page);
+    app()->menu_state = s.page;
+    app()->input.move_x = s.move_x;
+    app()->input.move_x_pressed = true;
+    mrb_intro_process_menu(app(), app()->menu[s.page]);
+    EXPECT_NEAR(app()->mouse_sensitivity, s.sensitivity, 1e-4);
+    EXPECT_EQ(app()->menu_state, s.page);
+  }
 }
 
 TEST_F(Menus, TheMouseSelectsByHoverAndAClickRunsAndIsUsed) {

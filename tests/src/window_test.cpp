@@ -8,11 +8,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "q7f/keyboard.h"
 #include "q7f/loop.h"
 #include "q7f/q7f.h"
+#include "q7f/view.h"
 #include "src/game.h"
+#include "src/layout.h"
 #include "src/main.h"
 #include "src/window.h"
 #include "support/events.h"
@@ -124,6 +127,42 @@ TEST_F(Window, TwentySwitchesInARowKeepTheGameAndItsSettingsWhole) {
   ASSERT_NE(app_->bitmap[MRB_IMAGE_LOGO], nullptr);
   EXPECT_NE(app_->bitmap[MRB_IMAGE_LOGO]->bitmap, nullptr);
   EXPECT_FALSE(q7f_quit);
+}
+
+TEST_F(Window, ABurstOfSwitchesLeavesTheViewsLaidOutForTheRealSize) {
+  struct Case {
+    int switches;
+    bool fullscreen;
+  };
+  constexpr Case cases[] = {{2, false}, {3, true}, {5, false}};
+  ASSERT_TRUE(start("force_window=true\n"));
+  ALLEGRO_MONITOR_INFO monitor;
+  ASSERT_TRUE(al_get_monitor_info(0, &monitor));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.switches);
+    for (int i = 0; i < c.switches; i++) ASSERT_TRUE(mrb_toggle_fullscreen(app_.get()));
+    settle_and_draw();
+    ASSERT_EQ((q7f_flags & Q7F_USE_FULLSCREEN) != 0, c.fullscreen);
+    // The window manager answers a burst late: a resize it sent for a mode
+    // already left arrives after the switch back.
+    ALLEGRO_EVENT stale{};
+    stale.type = ALLEGRO_EVENT_DISPLAY_RESIZE;
+    stale.display.source = q7f_display;
+    stale.display.width = c.fullscreen ? 945 : monitor.x2 - monitor.x1;
+    stale.display.height = c.fullscreen ? 910 : monitor.y2 - monitor.y1;
+    mrb_event_handler(&stale, app_.get());
+    const Q7F_VIEW shown_base = *q7f_default_view, shown_field = *app_->main_view;
+    _mrb_update_views(app_.get(), al_get_display_width(q7f_display), al_get_display_height(q7f_display));
+    for (auto [shown, right] : {std::pair{&shown_base, q7f_default_view}, std::pair{&shown_field, app_->main_view}}) {
+      EXPECT_EQ(shown->left, right->left);
+      EXPECT_EQ(shown->right, right->right);
+      EXPECT_EQ(shown->top, right->top);
+      EXPECT_EQ(shown->bottom, right->bottom);
+      EXPECT_EQ(shown->scale_x, right->scale_x);
+      EXPECT_EQ(shown->translate_x, right->translate_x);
+      EXPECT_EQ(shown->translate_y, right->translate_y);
+    }
+  }
 }
 
 TEST_F(Window, MangledDisplaySettingsStillGiveAWindowOrFullscreen) {
