@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
   xvfb openbox xdotool
   curl ffmpeg
-  libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev postgresql sqlite3 chromium wrk
+  libmicrohttpd-dev libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev postgresql sqlite3 chromium wrk
   fonts-dotgothic16 fonts-pc
   desktop-file-utils appstream dpkg-dev
 )
