@@ -31,7 +31,6 @@ enum Status {
   METHOD_NOT_ALLOWED = 405,
   TOO_MANY_REQUESTS = 429,
   SERVER_ERROR = 500,
-  UNAVAILABLE = 503,
 };
 
 void answer(HttpResponse &res, int status, const std::string &text) {
@@ -182,11 +181,9 @@ void web_page(Store &store, HttpResponse &res) {
   res.body = std::move(page);
 }
 
-void health(Store &store, HttpResponse &res) {
-  std::int64_t users, scores;
-  if (!store.count_rows(&users, &scores)) return refuse(res, UNAVAILABLE, "storage failed");
-  answer(res, OK, "ok\n");
-}
+// Answered from memory: load balancers poll it often, and a check that
+// scanned tables would cost more the bigger the board grows.
+void health(HttpResponse &res) { answer(res, OK, "ok\n"); }
 
 // Control characters in a logged path could forge log lines.
 std::string loggable(const std::string &text) {
@@ -206,8 +203,7 @@ HttpResponse answer_request(const HttpRequest &req, Store &store, RateLimiter &l
     res.headers = {{"Allow", "GET"}};
     return res;
   }
-  // Load balancers poll the health check; it costs nothing to answer.
-  if (req.path != HEALTH_PATH && !limiter.allow(req.address)) {
+  if (!limiter.allow(req.address)) {
     refuse(res, TOO_MANY_REQUESTS, "too many requests");
     return res;
   }
@@ -223,7 +219,7 @@ HttpResponse answer_request(const HttpRequest &req, Store &store, RateLimiter &l
   } else if (path == "/") {
     web_page(store, res);
   } else if (path == HEALTH_PATH) {
-    health(store, res);
+    health(res);
   } else {
     refuse(res, NOT_FOUND, "not found");
   }
