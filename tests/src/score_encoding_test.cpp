@@ -70,7 +70,9 @@ TEST(ScoreEncoding, RowScoresShowOnlyRealScores) {
     SCOPED_TRACE(c.stored);
     unsigned score = 12345;
     EXPECT_EQ(mrb_leaderboard_row_score(c.stored, &score), c.shown);
-    if (c.shown) EXPECT_EQ(score, c.score);
+    if (c.shown) {
+      EXPECT_EQ(score, c.score);
+    }
   }
 }
 
