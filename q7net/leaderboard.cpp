@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,14 +55,15 @@ bool request_succeeds(const char *url, Q7NET_ARGUMENTS *args) {
   return reply && !q7net_is_error_reply(reply.get());
 }
 
-// Encoded scores are whole numbers in 0 .. INT_MAX; anything else stays -1.
+// Encoded scores are whole numbers in 0 .. UINT32_MAX, kept bit for bit;
+// anything else stays -1.
 int parse_score(const char *text) {
   if (!text || *text < '0' || *text > '9') return -1;
   errno = 0;
   char *end = nullptr;
   unsigned long value = std::strtoul(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value > INT_MAX) return -1;
-  return static_cast<int>(value);
+  if (errno != 0 || *end != '\0' || value > UINT32_MAX) return -1;
+  return static_cast<int>(static_cast<std::uint32_t>(value));
 }
 
 char *copy_text(const char *text) { return text ? strdup(text) : nullptr; }

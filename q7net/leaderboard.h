@@ -3,7 +3,9 @@
 // best scores), each a GET to its own script address.
 #pragma once
 
-// One row of a downloaded board; score is -1 until the reply sets it.
+// One row of a downloaded board; score is -1 until the reply sets it. The
+// stored value is 32 bits unsigned: one past INT_MAX is kept bit for bit
+// (so it reads negative here); cast it back with static_cast<unsigned>.
 struct Q7NET_LEADERBOARD_ENTRY {
   char *name;
   int score;

@@ -15,7 +15,7 @@ packages=(
   xvfb openbox xdotool
   libebur128-dev faketime
   curl ffmpeg
-  libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev postgresql sqlite3 chromium wrk
+  libmicrohttpd-dev libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev postgresql sqlite3 chromium wrk
   fonts-dotgothic16 fonts-pc
   desktop-file-utils appstream dpkg-dev
 )

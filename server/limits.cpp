@@ -52,6 +52,16 @@ bool count_printable(std::string_view text, std::size_t *characters) {
   return true;
 }
 
+// Characters a reader cannot see: zero-width ones, bidirectional controls
+// (which reorder what follows, so one name can pose as another) and the
+// byte order mark.
+bool is_invisible(char32_t c) {
+  return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
+         (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
+bool is_space(char32_t c) { return c == 0x20 || c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x3000; }
+
 bool parse_number(std::string_view text, std::uint64_t *value) {
   if (text.empty() || text.size() > MAX_NUMBER_DIGITS) return false;
   if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
@@ -68,7 +78,15 @@ bool is_printable_utf8(std::string_view text) {
 
 bool is_valid_name(std::string_view text) {
   std::size_t characters;
-  return count_printable(text, &characters) && characters >= 1 && characters <= MAX_NAME_CHARACTERS;
+  if (!count_printable(text, &characters) || characters < 1 || characters > MAX_NAME_CHARACTERS) return false;
+  bool seen = false;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c;
+    next_character(text, &i, &c);
+    if (is_invisible(c)) return false;
+    seen = seen || !is_space(c);
+  }
+  return seen;
 }
 
 bool is_valid_text(std::string_view text) {

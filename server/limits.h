@@ -18,7 +18,8 @@ inline constexpr int DEFAULT_LIMIT = 10;
 // Valid UTF-8 of printable characters only (no control characters, C0 or
 // C1, no surrogates or overlong forms).
 bool is_printable_utf8(std::string_view text);
-// A display name: 1 to 32 printable characters.
+// A display name: 1 to 32 printable characters, not all of them spaces,
+// none of them invisible (zero-width, bidirectional controls, U+FEFF).
 bool is_valid_name(std::string_view text);
 // Any other text: 1 to 64 bytes of printable UTF-8.
 bool is_valid_text(std::string_view text);

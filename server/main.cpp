@@ -1,17 +1,18 @@
 // marblo-leaderboard: the leaderboard server the game talks to. Reads its
 // flags, opens the store and serves until SIGINT or SIGTERM.
 //   marblo-leaderboard [--listen HOST:PORT] [--db PATH | --db postgresql://...]
-//                      [--rate-limit PER_MINUTE] [--threads N] [--quiet]
-#include <httplib.h>
+//                      [--rate-limit PER_MINUTE] [--threads N]
+//                      [--max-connections N] [--max-connections-per-address N] [--quiet]
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
+#include "server/http_server.h"
 #include "server/limits.h"
 #include "server/routes.h"
 #include "server/store.h"
@@ -23,12 +24,11 @@ constexpr const char *DEFAULT_DATABASE = "leaderboard.db";
 constexpr int DEFAULT_RATE_LIMIT = 120;
 constexpr int DEFAULT_THREADS = 8;
 constexpr int MAX_THREADS = 256;
-// Requests are GETs; no body is ever needed.
-constexpr std::size_t MAX_BODY_BYTES = 1024;
-constexpr int STOP_WAIT_STEPS = 1000;
-// Requests one connection may make before it is closed; a thread serves one
-// connection at a time, so this also bounds how long others wait for one.
-constexpr std::size_t KEEP_ALIVE_REQUESTS = 100;
+constexpr int DEFAULT_MAX_CONNECTIONS = 1000;
+constexpr int DEFAULT_MAX_CONNECTIONS_PER_ADDRESS = 32;
+constexpr int MAX_CONNECTIONS = 1000000;
+// Descriptors besides the connections: the database, logs, the listener.
+constexpr rlim_t SPARE_DESCRIPTORS = 64;
 
 struct Options {
   std::string host = "127.0.0.1";
@@ -36,19 +36,25 @@ struct Options {
   std::string database = DEFAULT_DATABASE;
   int rate_limit = DEFAULT_RATE_LIMIT;
   int threads = DEFAULT_THREADS;
+  int max_connections = DEFAULT_MAX_CONNECTIONS;
+  int max_connections_per_address = DEFAULT_MAX_CONNECTIONS_PER_ADDRESS;
   bool quiet = false;
 };
 
 void usage() {
   std::fprintf(stderr,
                "usage: marblo-leaderboard [--listen HOST:PORT] [--db PATH | --db postgresql://...]\n"
-               "                          [--rate-limit PER_MINUTE] [--threads N] [--quiet]\n"
+               "                          [--rate-limit PER_MINUTE] [--threads N]\n"
+               "                          [--max-connections N] [--max-connections-per-address N] [--quiet]\n"
                "  --listen      address to serve on (default %s; port 0 picks a free one)\n"
                "  --db          SQLite file (default %s) or a PostgreSQL address\n"
                "  --rate-limit  requests a minute per client address (default %d; 0 turns it off)\n"
                "  --threads     request threads and database connections (default %d)\n"
+               "  --max-connections  connections held at once (default %d)\n"
+               "  --max-connections-per-address  of them from one client address (default %d; 0: no cap)\n"
                "  --quiet       no request log\n",
-               DEFAULT_LISTEN, DEFAULT_DATABASE, DEFAULT_RATE_LIMIT, DEFAULT_THREADS);
+               DEFAULT_LISTEN, DEFAULT_DATABASE, DEFAULT_RATE_LIMIT, DEFAULT_THREADS, DEFAULT_MAX_CONNECTIONS,
+               DEFAULT_MAX_CONNECTIONS_PER_ADDRESS);
 }
 
 bool parse_int(const char *text, int low, int high, int *value) {
@@ -76,26 +82,28 @@ bool parse_options(int argc, char **argv, Options *options) {
     }
     if (i + 1 >= argc) return false;
     const char *value = argv[++i];
-    bool ok = flag == "--listen"       ? parse_listen(value, options)
-              : flag == "--db"         ? (options->database = value, !options->database.empty())
-              : flag == "--rate-limit" ? parse_int(value, 0, 1000000, &options->rate_limit)
-              : flag == "--threads"    ? parse_int(value, 1, MAX_THREADS, &options->threads)
-                                       : false;
+    bool ok = flag == "--listen"            ? parse_listen(value, options)
+              : flag == "--db"              ? (options->database = value, !options->database.empty())
+              : flag == "--rate-limit"      ? parse_int(value, 0, 1000000, &options->rate_limit)
+              : flag == "--threads"         ? parse_int(value, 1, MAX_THREADS, &options->threads)
+              : flag == "--max-connections" ? parse_int(value, 1, MAX_CONNECTIONS, &options->max_connections)
+              : flag == "--max-connections-per-address"
+                  ? parse_int(value, 0, MAX_CONNECTIONS, &options->max_connections_per_address)
+                  : false;
     if (!ok) return false;
   }
   return true;
 }
 
-// Stops the server on SIGINT or SIGTERM. The signals are blocked in every
-// thread and taken here, so no work happens inside a signal handler.
-void stop_on_signal(httplib::Server *server, sigset_t signals) {
-  int signal = 0;
-  sigwait(&signals, &signal);
-  // A stop before the serving loop runs would be missed: give it a moment.
-  for (int i = 0; i < STOP_WAIT_STEPS && !server->is_running(); i++) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  server->stop();
+// Every held connection is a descriptor: raise the soft limit as far as
+// the cap needs, within the hard limit.
+void allow_descriptors(int connections) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  rlim_t wanted = static_cast<rlim_t>(connections) + SPARE_DESCRIPTORS;
+  if (limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace
@@ -117,29 +125,32 @@ int main(int argc, char **argv) {
   if (!store) return 1;
   RateLimiter limiter(options.rate_limit);
 
-  httplib::Server server;
-  int threads = options.threads;
-  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  server.set_payload_max_length(MAX_BODY_BYTES);
-  // Replies go out as two writes (head and body); without this each waits
-  // for the client's delayed acknowledgement.
-  server.set_tcp_nodelay(true);
-  server.set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
-  install_routes(server, *store, limiter);
-  if (!options.quiet) install_request_log(server);
-
-  int port = options.port == 0 ? server.bind_to_any_port(options.host) : options.port;
-  if (options.port != 0 && !server.bind_to_port(options.host, options.port)) port = -1;
-  if (port < 0) {
-    std::fprintf(stderr, "cannot listen on %s:%d\n", options.host.c_str(), options.port);
+  allow_descriptors(options.max_connections);
+  HttpLimits limits;
+  limits.threads = options.threads;
+  limits.max_connections = static_cast<unsigned>(options.max_connections);
+  limits.max_connections_per_address = static_cast<unsigned>(options.max_connections_per_address);
+  bool log = !options.quiet;
+  HttpServer server(
+      [&store, &limiter, log](const HttpRequest &request) {
+        HttpResponse response = answer_request(request, *store, limiter);
+        if (log) log_request(request, response);
+        return response;
+      },
+      limits);
+  std::string error;
+  if (!server.start(options.host, options.port, &error)) {
+    std::fprintf(stderr, "cannot listen on %s:%d: %s\n", options.host.c_str(), options.port, error.c_str());
     return 1;
   }
-  std::printf("listening on %s:%d\n", options.host.c_str(), port);
+  std::printf("listening on %s:%d\n", options.host.c_str(), server.port());
   std::fflush(stdout);
 
-  std::thread watcher(stop_on_signal, &server, signals);
-  bool served = server.listen_after_bind();
-  pthread_kill(watcher.native_handle(), SIGTERM);
-  watcher.join();
-  return served ? 0 : 1;
+  // The signals are blocked in every thread and taken here, so no work
+  // happens inside a signal handler. Stopping lets running handlers finish,
+  // so every write a client was told of is committed.
+  int taken = 0;
+  sigwait(&signals, &taken);
+  server.stop();
+  return 0;
 }

@@ -31,31 +31,34 @@ enum Status {
   METHOD_NOT_ALLOWED = 405,
   TOO_MANY_REQUESTS = 429,
   SERVER_ERROR = 500,
-  UNAVAILABLE = 503,
 };
 
-void answer(httplib::Response &res, int status, const std::string &text) {
+void answer(HttpResponse &res, int status, const std::string &text) {
   res.status = status;
-  res.set_content(text, TEXT_TYPE);
+  res.content_type = TEXT_TYPE;
+  res.body = text;
 }
 
-void refuse(httplib::Response &res, int status, const std::string &message) {
+void refuse(HttpResponse &res, int status, const std::string &message) {
   answer(res, status, reply_error(message));
 }
 
 // Reads the arguments of one request, keeping the first problem found.
 class ArgumentReader {
  public:
-  explicit ArgumentReader(const httplib::Request &request) : request_(request) {}
+  explicit ArgumentReader(const HttpRequest &request) : request_(request) {}
 
   // The value, or "" when an optional argument is absent.
   std::string take(const char *name, bool required, bool (*valid)(std::string_view)) {
-    std::size_t count = request_.get_param_value_count(name);
+    std::size_t count = 0;
+    std::string value;
+    for (const auto &[argument, text] : request_.arguments) {
+      if (argument == name && count++ == 0) value = text;
+    }
     if (count == 0) {
       if (required) fail("missing ", name);
       return {};
     }
-    std::string value = request_.get_param_value(name);
     if (count > 1) fail("repeated ", name);
     if (!valid(value)) fail("bad ", name);
     return value;
@@ -69,7 +72,7 @@ class ArgumentReader {
     if (problem_.empty()) problem_ = std::string(what) + name;
   }
 
-  const httplib::Request &request_;
+  const HttpRequest &request_;
   std::string problem_;
 };
 
@@ -106,7 +109,7 @@ std::int64_t submission_time() {
   return time;
 }
 
-void answer_store_result(httplib::Response &res, StoreResult result) {
+void answer_store_result(HttpResponse &res, StoreResult result) {
   switch (result) {
     case StoreResult::done: answer(res, OK, reply_ack()); break;
     case StoreResult::unknown_key: refuse(res, FORBIDDEN, "unknown user key"); break;
@@ -114,7 +117,7 @@ void answer_store_result(httplib::Response &res, StoreResult result) {
   }
 }
 
-void get_user_key(Store &store, const httplib::Request &req, httplib::Response &res) {
+void get_user_key(Store &store, const HttpRequest &req, HttpResponse &res) {
   ArgumentReader args(req);
   std::string name = args.take("user_name", false, is_valid_name);
   if (!args.ok()) return refuse(res, BAD_REQUEST, args.problem());
@@ -125,7 +128,7 @@ void get_user_key(Store &store, const httplib::Request &req, httplib::Response &
   answer(res, OK, reply_entries("user key", {{{"user_key", key}}}));
 }
 
-void set_user_name(Store &store, const httplib::Request &req, httplib::Response &res) {
+void set_user_name(Store &store, const HttpRequest &req, HttpResponse &res) {
   ArgumentReader args(req);
   std::string key = args.take("user_key", true, is_key);
   std::string name = args.take("user_name", true, is_valid_name);
@@ -133,7 +136,7 @@ void set_user_name(Store &store, const httplib::Request &req, httplib::Response 
   answer_store_result(res, store.set_name(user_key_digest(key), name));
 }
 
-void submit(Store &store, const httplib::Request &req, httplib::Response &res) {
+void submit(Store &store, const HttpRequest &req, HttpResponse &res) {
   ArgumentReader args(req);
   BoardId board = read_board(args);
   std::string key = args.take("user_key", true, is_key);
@@ -148,7 +151,7 @@ void submit(Store &store, const httplib::Request &req, httplib::Response &res) {
   answer_store_result(res, store.submit(user_key_digest(key), board, score, extra, submission_time()));
 }
 
-void retrieve(Store &store, const httplib::Request &req, httplib::Response &res) {
+void retrieve(Store &store, const HttpRequest &req, HttpResponse &res) {
   ArgumentReader args(req);
   BoardId board = read_board(args);
   std::string ascend = args.take("ascend", false, is_flag);
@@ -170,19 +173,17 @@ void retrieve(Store &store, const httplib::Request &req, httplib::Response &res)
   answer(res, OK, reply_entries("leaderboard", entries));
 }
 
-void web_page(Store &store, httplib::Response &res) {
+void web_page(Store &store, HttpResponse &res) {
   std::string page = leaderboard_page(store);
   if (page.empty()) return refuse(res, SERVER_ERROR, "storage failed");
-  res.set_header("Content-Security-Policy", PAGE_POLICY);
-  res.set_header("X-Content-Type-Options", "nosniff");
-  res.set_content(page, HTML_TYPE);
+  res.headers = {{"Content-Security-Policy", PAGE_POLICY}, {"X-Content-Type-Options", "nosniff"}};
+  res.content_type = HTML_TYPE;
+  res.body = std::move(page);
 }
 
-void health(Store &store, httplib::Response &res) {
-  std::int64_t users, scores;
-  if (!store.count_rows(&users, &scores)) return refuse(res, UNAVAILABLE, "storage failed");
-  answer(res, OK, "ok\n");
-}
+// Answered from memory: load balancers poll it often, and a check that
+// scanned tables would cost more the bigger the board grows.
+void health(HttpResponse &res) { answer(res, OK, "ok\n"); }
 
 // Control characters in a logged path could forge log lines.
 std::string loggable(const std::string &text) {
@@ -195,34 +196,37 @@ std::string loggable(const std::string &text) {
 
 }  // namespace
 
-void install_routes(httplib::Server &server, Store &store, RateLimiter &limiter) {
-  server.set_pre_routing_handler([&limiter](const httplib::Request &req, httplib::Response &res) {
-    if (req.method != "GET") {
-      refuse(res, METHOD_NOT_ALLOWED, "only GET is allowed");
-      res.set_header("Allow", "GET");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    // Load balancers poll the health check; it costs nothing to answer.
-    if (req.path != HEALTH_PATH && !limiter.allow(req.remote_addr)) {
-      refuse(res, TOO_MANY_REQUESTS, "too many requests");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  server.Get(GET_USER_KEY_PATH, [&store](const auto &req, auto &res) { get_user_key(store, req, res); });
-  server.Get(SET_USER_NAME_PATH, [&store](const auto &req, auto &res) { set_user_name(store, req, res); });
-  server.Get(SUBMIT_PATH, [&store](const auto &req, auto &res) { submit(store, req, res); });
-  server.Get(RETRIEVE_PATH, [&store](const auto &req, auto &res) { retrieve(store, req, res); });
-  server.Get("/", [&store](const auto &, auto &res) { web_page(store, res); });
-  server.Get(HEALTH_PATH, [&store](const auto &, auto &res) { health(store, res); });
-  server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
-    if (res.status == NOT_FOUND) refuse(res, NOT_FOUND, "not found");
-  });
+HttpResponse answer_request(const HttpRequest &req, Store &store, RateLimiter &limiter) {
+  HttpResponse res;
+  if (req.method != "GET") {
+    refuse(res, METHOD_NOT_ALLOWED, "only GET is allowed");
+    res.headers = {{"Allow", "GET"}};
+    return res;
+  }
+  if (!limiter.allow(req.address)) {
+    refuse(res, TOO_MANY_REQUESTS, "too many requests");
+    return res;
+  }
+  const std::string &path = req.path;
+  if (path == GET_USER_KEY_PATH) {
+    get_user_key(store, req, res);
+  } else if (path == SET_USER_NAME_PATH) {
+    set_user_name(store, req, res);
+  } else if (path == SUBMIT_PATH) {
+    submit(store, req, res);
+  } else if (path == RETRIEVE_PATH) {
+    retrieve(store, req, res);
+  } else if (path == "/") {
+    web_page(store, res);
+  } else if (path == HEALTH_PATH) {
+    health(res);
+  } else {
+    refuse(res, NOT_FOUND, "not found");
+  }
+  return res;
 }
 
-void install_request_log(httplib::Server &server) {
-  server.set_logger([](const httplib::Request &req, const httplib::Response &res) {
-    std::fprintf(stderr, "%s %s %s %d\n", req.remote_addr.c_str(), loggable(req.method).c_str(),
-                 loggable(req.path).c_str(), res.status);
-  });
+void log_request(const HttpRequest &req, const HttpResponse &res) {
+  std::fprintf(stderr, "%s %s %s %d\n", req.address.c_str(), loggable(req.method).c_str(), loggable(req.path).c_str(),
+               res.status);
 }

@@ -3,8 +3,7 @@
 // and the request log.
 #pragma once
 
-#include <httplib.h>
-
+#include "server/http_server.h"
 #include "server/limits.h"
 #include "server/store.h"
 
@@ -13,8 +12,8 @@ inline constexpr const char *SET_USER_NAME_PATH = "/scripts/leaderboards/set_use
 inline constexpr const char *SUBMIT_PATH = "/scripts/leaderboards/update.php";
 inline constexpr const char *RETRIEVE_PATH = "/scripts/leaderboards/query.php";
 
-// The store and the limiter must outlive the server.
-void install_routes(httplib::Server &server, Store &store, RateLimiter &limiter);
-// One line per request on standard error: address, method, path, status.
-// Query strings, where keys travel, are never written.
-void install_request_log(httplib::Server &server);
+// Answers one request: the method and rate checks first, then the route.
+HttpResponse answer_request(const HttpRequest &request, Store &store, RateLimiter &limiter);
+// One line on standard error: address, method, path, status. Query
+// strings, where keys travel, are never written.
+void log_request(const HttpRequest &request, const HttpResponse &response);

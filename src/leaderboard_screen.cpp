@@ -187,8 +187,9 @@ void mrb_leaderboard_render(APP_INSTANCE *app) {
     char text[Q7F_TEXT_LINE_SIZE];
     std::snprintf(text, sizeof text, " %s", row->name ? row->name : "");
     mrb_shadow_text(app->font[MRB_FONT_NORMAL], color, shadow, ROW_MARGIN, y, -ROW_SHADOW, ROW_SHADOW, 0, text);
-    std::snprintf(text, sizeof text, "%lu ",
-                  static_cast<unsigned long>(mrb_leaderboard_unobfuscate_score(static_cast<unsigned>(row->score))));
+    unsigned score = 0;
+    bool shown = mrb_leaderboard_row_score(row->score, &score);
+    std::snprintf(text, sizeof text, shown ? "%u " : " ", score);
     mrb_shadow_text(app->font[MRB_FONT_NORMAL], color, shadow, width - ROW_MARGIN, y, -ROW_SHADOW, ROW_SHADOW,
                     Q7F_FONT_ALIGN_RIGHT, text);
   }

@@ -12,3 +12,7 @@ unsigned mrb_leaderboard_obfuscate_score(int score);
 int mrb_leaderboard_unobfuscate_score(unsigned value);
 // True when the value is one that the encoding can produce.
 bool mrb_verify_leaderboard_score(unsigned value);
+// The score of a downloaded board row, whose 32-bit stored value arrives
+// in an int (past INT_MAX as a negative number, -1 when the reply had none);
+// false for a missing or junk value, which shows as nothing.
+bool mrb_leaderboard_row_score(int stored, unsigned *score);

@@ -195,16 +195,18 @@ TEST_F(LeaderboardRequestTest, RetrievingFailsOnBadLimitsRefusalsAndSilence) {
 }
 
 TEST_F(LeaderboardRequestTest, RowsMissingFieldsKeepTheirEmptyValues) {
-  canned_reply = "b\r\n\r\n score: 12\r\n\r\n name: x\r\n score: 99999999999\r\n\r\n name: y\r\n score: -4\r\n\r\n";
+  canned_reply = "b\r\n\r\n score: 12\r\n\r\n name: x\r\n score: 99999999999\r\n\r\n name: y\r\n score: -4\r\n\r\n"
+                 " score: 4294967270\r\n\r\n";
   Q7NET_LEADERBOARD *board = q7net_get_leaderboard("r", "marblo", nullptr, "", nullptr, 10, false);
   ASSERT_NE(board, nullptr);
   EXPECT_EQ(requested.back(), "r?game=marblo&limit=10") << "null and empty optionals are left out";
-  ASSERT_EQ(board->entries, 3);
+  ASSERT_EQ(board->entries, 4);
   EXPECT_EQ(board->entry[0]->name, nullptr);
   EXPECT_EQ(board->entry[0]->score, 12);
   EXPECT_EQ(board->entry[0]->extra, nullptr);
-  EXPECT_EQ(board->entry[1]->score, -1) << "a score past the integer range";
+  EXPECT_EQ(board->entry[1]->score, -1) << "a score past 32 bits";
   EXPECT_EQ(board->entry[2]->score, -1) << "a negative score";
+  EXPECT_EQ(static_cast<unsigned>(board->entry[3]->score), 4294967270u) << "a score past INT_MAX is kept";
   q7net_destroy_leaderboard(board);
 }
 

@@ -31,6 +31,14 @@ const TextCase text_cases[] = {
     {"beyond U+10FFFF", "\xf4\x90\x80\x80", false, false},
     {"cut-off sequence", "ab\xe2\x82", false, false},
     {"quotes and SQL", "'; DROP TABLE users;--", true, true},
+    {"inner spaces", "Ann Lee", true, true},
+    {"only spaces", "   ", false, true},
+    {"only no-break and ideographic spaces", "\xc2\xa0\xe3\x80\x80", false, true},
+    {"zero-width space", "An\xe2\x80\x8bn", false, true},
+    {"zero-width joiner alone", "\xe2\x80\x8d", false, true},
+    {"right-to-left override", "\xe2\x80\xae" "Ann", false, true},
+    {"right-to-left isolate", "Ann\xe2\x81\xa7", false, true},
+    {"byte order mark", "\xef\xbb\xbf" "Ann", false, true},
 };
 
 TEST(ArgumentBounds, NamesAndTextsArePrintableUtf8WithinTheirLength) {

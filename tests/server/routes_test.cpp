@@ -246,6 +246,8 @@ TEST_P(ServerTest, RefusesBadRequestsWithAnErrorAndChangesNothing) {
       {"name not UTF-8", "GET", "get_user_key.php", "user_name=%FF%FE", 400},
       {"name overlong UTF-8", "GET", "get_user_key.php", "user_name=%C0%AF", 400},
       {"repeated name", "GET", "get_user_key.php", "user_name=a&user_name=b", 400},
+      {"name of spaces only", "GET", "get_user_key.php", "user_name=%20%20", 400},
+      {"rename with a right-to-left override", "GET", "set_user_name.php", "user_key=" + key + "&user_name=%E2%80%AEnnA", 400},
       {"rename without a key", "GET", "set_user_name.php", "user_name=Eve", 400},
       {"rename without a name", "GET", "set_user_name.php", "user_key=" + key, 400},
       {"rename with an empty name", "GET", "set_user_name.php", "user_key=" + key + "&user_name=", 400},
@@ -259,6 +261,7 @@ TEST_P(ServerTest, RefusesBadRequestsWithAnErrorAndChangesNothing) {
        std::string(BOARD) + "&user_key=x%27%3B%20DELETE%20FROM%20scores%3B--&score=" + encoded(9), 403},
       {"score that fails the check", "GET", "update.php", keyed + "&score=" + std::to_string(mrb_leaderboard_obfuscate_score(900) + 1), 400},
       {"negative score", "GET", "update.php", keyed + "&score=-5", 400},
+      {"score below the offset", "GET", "update.php", keyed + "&score=11", 400},
       {"score past 32 bits", "GET", "update.php", keyed + "&score=4294967296", 400},
       {"score with SQL", "GET", "update.php", keyed + "&score=1%3B%20DROP%20TABLE%20scores", 400},
       {"repeated score", "GET", "update.php", keyed + "&score=" + encoded(900) + "&score=" + encoded(901), 400},
@@ -300,7 +303,7 @@ class RateLimitedServerTest : public ServerTest {
   std::vector<std::string> extra_flags() const override { return {"--rate-limit", "5"}; }
 };
 
-TEST_P(RateLimitedServerTest, RefusesAnAddressPastItsRateButStillAnswersHealthChecks) {
+TEST_P(RateLimitedServerTest, RefusesAnAddressPastItsRateOnEveryPath) {
   for (int i = 0; i < 5; i++) {
     auto result = get("query.php", BOARD);
     ASSERT_TRUE(result);
@@ -312,10 +315,13 @@ TEST_P(RateLimitedServerTest, RefusesAnAddressPastItsRateButStillAnswersHealthCh
   EXPECT_EQ(refused->status, 429);
   EXPECT_EQ(refused->body, "Error: too many requests");
   EXPECT_EQ(rows(), before);
-  auto health = client_->Get("/healthz");
-  ASSERT_TRUE(health);
-  EXPECT_EQ(health->status, 200);
-  EXPECT_EQ(health->body, "ok\n");
+  for (const char *path : {"/healthz", "/", "/nowhere"}) {
+    SCOPED_TRACE(path);
+    auto result = client_->Get(path);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 429);
+    EXPECT_EQ(result->body, "Error: too many requests");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RateLimitedServerTest, testing::Values("sqlite"),

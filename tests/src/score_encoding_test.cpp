@@ -27,8 +27,9 @@ TEST(ScoreEncoding, EditedValuesFailTheCheck) {
   unsigned value = mrb_leaderboard_obfuscate_score(4321);
   // Neighbours of real values, the plain score, 0 (which wraps below the
   // offset) and the top of the range: none is a value the encoding makes.
+  // 11 and its like wrap below the offset onto a multiple of the factor.
   for (unsigned edited : {value + 1, value - 1, value + MRB_SCORE_FACTOR - 1, 4321u, 0u, MRB_SCORE_OFFSET - 1,
-                          MRB_SCORE_OFFSET + 1, LARGEST_STORED + 1, 0xFFFFFFFFu}) {
+                          MRB_SCORE_OFFSET + 1, LARGEST_STORED + 1, 0xFFFFFFFFu, 11u, MRB_SCORE_OFFSET - MRB_SCORE_FACTOR}) {
     EXPECT_FALSE(mrb_verify_leaderboard_score(edited)) << edited;
   }
 }
@@ -46,6 +47,32 @@ TEST(ScoreEncoding, IsPinnedByKnownValues) {
     EXPECT_EQ(mrb_leaderboard_obfuscate_score(c.score), c.stored);
     EXPECT_EQ(mrb_leaderboard_unobfuscate_score(c.stored), c.score);
     EXPECT_TRUE(mrb_verify_leaderboard_score(c.stored));
+  }
+}
+
+// A downloaded row shows its real score however large, and nothing at all
+// for a missing, negative or junk value.
+TEST(ScoreEncoding, RowScoresShowOnlyRealScores) {
+  struct Case {
+    int stored;
+    bool shown;
+    unsigned score;
+  };
+  constexpr Case cases[] = {
+      {static_cast<int>(MRB_SCORE_OFFSET), true, 0},
+      {static_cast<int>(LARGEST_STORED), true, LARGEST_SCORE},
+      {-1, false, 0},
+      {0, false, 0},
+      {11, false, 0},
+      {static_cast<int>(MRB_SCORE_OFFSET) + 1, false, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stored);
+    unsigned score = 12345;
+    EXPECT_EQ(mrb_leaderboard_row_score(c.stored, &score), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(score, c.score);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 extern char **environ;
 
@@ -100,6 +101,25 @@ void LeaderboardServer::stop() {
   wait_for(pid_);
   pid_ = -1;
   port_ = 0;
+}
+
+int LeaderboardServer::end(int signal, std::chrono::milliseconds within) {
+  if (pid_ < 0) return -1;
+  kill(pid_, signal);
+  auto deadline = std::chrono::steady_clock::now() + within;
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended != pid_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    status = -1;
+  }
+  pid_ = -1;
+  port_ = 0;
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string LeaderboardServer::address() const { return "http://127.0.0.1:" + std::to_string(port_); }

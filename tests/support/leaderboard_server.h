@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ class LeaderboardServer {
   // until it listens. Extra flags (such as "--rate-limit") go last.
   bool start(const std::string &database, const std::vector<std::string> &flags = {});
   void stop();
+  // Sends `signal` and waits up to `within` for the server to end: its exit
+  // status, or -1 when it ended otherwise or not in time (it is then killed).
+  int end(int signal, std::chrono::milliseconds within);
   int port() const { return port_; }
   // "http://127.0.0.1:PORT"
   std::string address() const;
