@@ -83,7 +83,8 @@ bool mrb_is_fullscreen_key_char(const ALLEGRO_EVENT *event) {
 }
 
 void mrb_watch_fullscreen_keys(const ALLEGRO_EVENT *event) {
-  if (event->keyboard.repeat || !mrb_is_fullscreen_key_char(event)) return;
+  // Only keyboard events have a repeat flag to read.
+  if (!mrb_is_fullscreen_key_char(event) || event->keyboard.repeat) return;
   if (event->keyboard.keycode != ALLEGRO_KEY_F11) alt_enter_typed = true;
 }
 
