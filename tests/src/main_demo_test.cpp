@@ -47,7 +47,10 @@ constexpr double DIFFERING_SHARE = 0.03;
 // hundred ticks.
 constexpr int CHASE_STEPS = 60;
 // How long the recording plays: the chase, then the run at another colour.
+// On a busy machine the screen is read only a few times a second, so the
+// recording goes on, up to the longer limit, until it has aimed at a ball.
 constexpr int RECORDING_SECONDS = 6;
+constexpr int LONGEST_RECORDING_SECONDS = 20;
 // Frames are first matched on every eighth pixel of each way.
 constexpr int SHRINK = 8;
 
@@ -188,8 +191,9 @@ TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFram
     Pointer pointer(window);
     float player_x = 270, player_y = 220;
     auto deadline = Clock::now() + std::chrono::seconds(RECORDING_SECONDS);
+    auto longest = Clock::now() + std::chrono::seconds(LONGEST_RECORDING_SECONDS);
     int step = 0, resumed = 0, aimed = 0;
-    for (; Clock::now() < deadline; step++) {
+    for (; Clock::now() < deadline || (aimed == 0 && Clock::now() < longest); step++) {
       float angle = step * 0.12f, radius = 40 + step * 1.5f;
       float x = 270 + std::min(radius, 230.0f) * std::cos(angle), y = 220 + std::min(radius, 190.0f) * std::sin(angle);
       WindowImage image = capture_window(window);
