@@ -39,10 +39,13 @@ jobs=$(nproc)
 # crash inside the software renderer's allocator in the plain build. A steady
 # fault still fails, and every first failure is there to read.
 retry=(--repeat until-pass:2)
+# Every test runs in both builds but two kinds: the tests that drive the real
+# program (minutes each) run under the sanitizers only, and the real-time mix
+# of the music, which measures sound and not memory, runs plain only.
 echo "== sanitizer build =="
-ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" "${retry[@]}" "$@"
+ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" "${retry[@]}" -LE realtime "$@"
 echo "== plain build =="
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs" "${retry[@]}" "$@"
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs" "${retry[@]}" -LE program "$@"
 
 # The whole suite also gives every fuzzing harness a few seconds: a smoke run
 # that shows each still builds, starts and survives its corpus.

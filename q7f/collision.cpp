@@ -1,8 +1,8 @@
 // Collision maps: tiles with solidity flags and slope tables, their file
-// format, look-ups that repeat the map in both directions, and the checks
-// that move collision objects against a map. Positions are worked out in
-// double precision from the floats, so that no coordinate, however large or
-// broken, overflows an integer or loops.
+// format and the look-ups that repeat the map in both directions; the checks
+// that move collision objects against a map are in collision_checks.cpp.
+// Positions are worked out in double precision from the floats, so that no
+// coordinate, however large or broken, overflows an integer or loops.
 #include "q7f/collision.h"
 #include "q7f/file.h"
 

@@ -1,6 +1,6 @@
 // Collision objects: rectangles described by test points along their four
 // sides, their moves, the checks between two objects and their file format.
-// The checks against collision maps are in collision.cpp.
+// The checks against collision maps are in collision_checks.cpp.
 #include <cmath>
 #include <memory>
 #include <new>

@@ -1,7 +1,6 @@
 // Input handlers: virtual controllers updated once per tick from the
-// keyboard and mouse state and from the joystick snapshots the main loop
-// keeps. Depends on the keyboard, mouse and loop modules and the core's
-// joystick table.
+// keyboard and mouse state and from the joystick table and its snapshots
+// (joystick.cpp). Depends on the keyboard, mouse, joystick and loop modules.
 #include "q7f/input.h"
 
 #include <algorithm>

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses of fuzz/ with clang in build-fuzz/ and runs
-# each for the given number of seconds, one after another, starting from a
-# scratch copy of its seed corpus (the repository is never written to).
+# each for the given number of seconds, one per processor at a time, starting
+# from a scratch copy of its seed corpus (the repository is never written to).
 #   scripts/fuzz.sh [seconds per harness, default 60] [harness names...]
 #   MARBLO_FUZZ_SEED=N  fixes libFuzzer's random seed, for a repeatable run
 #   MARBLO_FUZZ_RUNS=N  also ends a harness after N inputs, if that comes first
+#   MARBLO_FUZZ_JOBS=N  runs N harnesses at a time (default: one per processor)
 # Prints one line per harness: inputs executed, inputs per second and the
 # coverage of libFuzzer's last report. Inputs that crash, leak, run out of
 # memory or time out are kept in build-fuzz/findings/; the exit status is 1
@@ -41,24 +42,29 @@ libfuzzer_arguments=()
 [ -n "${MARBLO_FUZZ_SEED:-}" ] && libfuzzer_arguments=(-seed="$MARBLO_FUZZ_SEED")
 [ -n "${MARBLO_FUZZ_RUNS:-}" ] && libfuzzer_arguments+=(-runs="$MARBLO_FUZZ_RUNS")
 
-failed=0
-printf '%-18s %12s %10s %8s %8s  %s\n' harness inputs inputs/s cov ft result
-for name in "${names[@]}"; do
-  program="$bin/${name}_fuzz"
-  [ -x "$program" ] || { echo "no harness $name" >&2; failed=1; continue; }
-  corpus="$work/corpus/$name"
+# Runs one harness; its table row goes to $work/<name>.row, and the end of
+# its log to $work/<name>.err when it found something.
+run_harness() {
+  local name=$1
+  local program="$bin/${name}_fuzz"
+  local row="$work/$name.row"
+  if [ ! -x "$program" ]; then
+    printf '%-18s %12s %10s %8s %8s  %s\n' "$name" - - - - "FAILED: no harness" >"$row"
+    return
+  fi
+  local corpus="$work/corpus/$name"
   mkdir -p "$corpus" "$work/tmp/$name"
   [ -d "$root/fuzz/corpus/$name" ] && cp -R "$root/fuzz/corpus/$name/." "$corpus/"
-  log="$work/$name.log"
-  result=ok
+  local log="$work/$name.log"
+  local result=ok
   # A font definition renders all 256 glyphs in software on every input:
   # seconds each under the sanitizers, a minute or more on a busy machine.
-  timeout=10
+  local timeout=10
   [ "$name" = font_definition ] && timeout=300
   # Readers of embedded images get inputs up to 1 MiB and must stay within
   # 512 MB: an image header that claims more than its bytes can carry is
   # refused before it is decoded.
-  limits=(-rss_limit_mb=2048)
+  local limits=(-rss_limit_mb=2048)
   case "$name" in
     animation | tileset | embedded_bitmap) limits=(-max_len=1048576 -rss_limit_mb=512) ;;
   esac
@@ -68,19 +74,37 @@ for name in "${names[@]}"; do
         -timeout="$timeout" "${limits[@]}" -print_final_stats=1 -artifact_prefix="$work/$name-" "$corpus" \
         >/dev/null 2>"$log"); then
     result=FAILED
-    failed=1
     mkdir -p "$findings"
+    local artifact
     for artifact in "$work/$name-"*; do
       [ -e "$artifact" ] && cp "$artifact" "$findings/" && result="FAILED: build-fuzz/findings/$(basename "$artifact")"
     done
     cp "$log" "$findings/$name.log"
+    tail -n 40 "$log" >"$work/$name.err"
   fi
+  local inputs rate coverage cov ft
   inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
   coverage=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -n 1 || true)
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$coverage")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$coverage")
-  printf '%-18s %12s %10s %8s %8s  %s\n' "$name" "${inputs:--}" "${rate:--}" "${cov:--}" "${ft:--}" "$result"
-  [ "$result" = ok ] || tail -n 40 "$log" >&2
+  printf '%-18s %12s %10s %8s %8s  %s\n' "$name" "${inputs:--}" "${rate:--}" "${cov:--}" "${ft:--}" "$result" >"$row"
+}
+
+# Harnesses run side by side, one per processor unless MARBLO_FUZZ_JOBS
+# says otherwise; the table keeps their order.
+jobs=${MARBLO_FUZZ_JOBS:-$(nproc)}
+for name in "${names[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_harness "$name" &
+done
+wait
+
+failed=0
+printf '%-18s %12s %10s %8s %8s  %s\n' harness inputs inputs/s cov ft result
+for name in "${names[@]}"; do
+  cat "$work/$name.row"
+  grep -q ' ok$' "$work/$name.row" || failed=1
+  [ -f "$work/$name.err" ] && cat "$work/$name.err" >&2
 done
 exit "$failed"

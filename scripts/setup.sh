@@ -8,7 +8,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  clang libclang-rt-dev
+  clang libclang-rt-dev lld
   liballegro5-dev liballegro-image5-dev liballegro-ttf5-dev
   liballegro-audio5-dev liballegro-acodec5-dev liballegro-dialog5-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
