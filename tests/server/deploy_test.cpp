@@ -1,10 +1,17 @@
 // The hosted leaderboard of server/deploy/, started on this machine by its
-// own script: nginx in front of two servers on one PostgreSQL. Clients
-// submit through nginx while one server is killed; every submit that was
-// acknowledged is on the board afterwards, and the board stays consistent.
+// own script: nginx in front of two servers on one PostgreSQL. Malformed
+// and oversized requests get the protocol's "Error: ..." text from nginx;
+// clients submit through nginx while one server is killed, and every
+// submit that was acknowledged is on the board afterwards, which stays
+// consistent.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -74,11 +81,60 @@ std::vector<BoardRow> board_rows(const std::string &reply) {
   return rows;
 }
 
+// Sends raw bytes to 127.0.0.1:port and reads until the other side closes
+// (or 5 s pass): the whole reply as sent.
+std::string raw_exchange(int port, const std::string &request) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return "";
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval limit{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  std::string reply;
+  if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+      send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return reply;
+}
+
 TEST(DeployedStack, KeepsEveryAcknowledgedScoreWhenAServerDiesMidway) {
   q7f_test::TempDir folder;
   Stack stack(folder.file("stack"));
   std::string log;
   ASSERT_TRUE(stack.start(&log)) << log;
+
+  // Requests nginx refuses itself answer as the servers' refusals do.
+  struct Refusal {
+    const char *what;
+    std::string request;
+    const char *status;
+  };
+  const std::string headers = [] {
+    std::string text;
+    for (int i = 0; i < 300; i++) text += "X-Filler-" + std::to_string(i) + ": " + std::string(100, 'v') + "\r\n";
+    return text;
+  }();
+  const Refusal refusals[] = {
+      {"an address too long", "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", "414"},
+      {"a request head too large", "GET /healthz HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n", "400"},
+      {"an unknown HTTP version", "GET /healthz HTTP/2.5\r\nHost: x\r\n\r\n", "505"},
+      {"a header line without a colon", "GET /healthz HTTP/1.1\r\nHost: x\r\nNo Colon Here\r\n\r\n", "400"},
+      {"bytes that are no request", std::string("\x01\x02 nonsense\r\n\r\n", 15), "400"},
+      {"a body", "GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n" + std::string(5000, 'x'), "413"},
+  };
+  for (const Refusal &c : refusals) {
+    SCOPED_TRACE(c.what);
+    std::string reply = raw_exchange(stack.port(), c.request);
+    EXPECT_EQ(reply.substr(0, 12), std::string("HTTP/1.1 ") + c.status) << reply.substr(0, 200);
+    std::size_t body = reply.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos) << reply.substr(0, 200);
+    EXPECT_EQ(reply.substr(body + 4, 7), "Error: ") << reply.substr(0, 400);
+  }
 
   constexpr int CLIENTS = 8, SUBMITS = 30;
   std::vector<std::string> keys;
