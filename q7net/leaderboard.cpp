@@ -119,8 +119,14 @@ bool q7net_update_leaderboard_user_name(const char *url, const char *user_key, c
 
 bool q7net_upload_score(const char *url, const char *game, const char *version, const char *mode,
                         const char *mode_option, const char *user_key, unsigned score, const char *extra) {
+  return q7net_submit_score(url, game, version, mode, mode_option, user_key, score, extra) == Q7NET_UPLOAD_TAKEN;
+}
+
+Q7NET_UPLOAD_RESULT q7net_submit_score(const char *url, const char *game, const char *version, const char *mode,
+                                       const char *mode_option, const char *user_key, unsigned score,
+                                       const char *extra) {
   Arguments args(q7net_create_arguments());
-  if (!args) return false;
+  if (!args) return Q7NET_UPLOAD_FAILED;
   char score_text[NUMBER_TEXT_SIZE];
   std::snprintf(score_text, sizeof score_text, "%u", score);
   Q7NET_ARGUMENTS *list = args.get();
@@ -128,7 +134,13 @@ bool q7net_upload_score(const char *url, const char *game, const char *version, 
                add_optional(list, "mode", mode) && add_optional(list, "mode_option", mode_option) &&
                q7net_add_argument(list, "user_key", user_key) && q7net_add_argument(list, "score", score_text) &&
                add_optional(list, "extra", extra);
-  return built && request_succeeds(url, list);
+  if (!built) return Q7NET_UPLOAD_FAILED;
+  Data reply(q7net_get_data(url, list));
+  if (!reply) return Q7NET_UPLOAD_FAILED;
+  if (!q7net_is_error_reply(reply.get())) return Q7NET_UPLOAD_TAKEN;
+  const char *error = q7net_get_error(reply.get());
+  return error && std::strcmp(error, Q7NET_UNKNOWN_USER_KEY_ERROR) == 0 ? Q7NET_UPLOAD_UNKNOWN_KEY
+                                                                        : Q7NET_UPLOAD_REFUSED;
 }
 
 Q7NET_LEADERBOARD *q7net_get_leaderboard(const char *url, const char *game, const char *version, const char *mode,

@@ -32,6 +32,19 @@ bool q7net_update_leaderboard_user_name(const char *url, const char *user_key, c
 // extra leave that argument out; an empty one fails the request.
 bool q7net_upload_score(const char *url, const char *game, const char *version, const char *mode,
                         const char *mode_option, const char *user_key, unsigned score, const char *extra);
+// What became of a submitted score: the caller of an upload that failed
+// needs to know whether its key is still good.
+enum Q7NET_UPLOAD_RESULT {
+  Q7NET_UPLOAD_TAKEN,
+  Q7NET_UPLOAD_REFUSED,      // an "Error" reply other than the one below
+  Q7NET_UPLOAD_UNKNOWN_KEY,  // "Error: unknown user key": the server has no such user
+  Q7NET_UPLOAD_FAILED,       // not sent, or no reply that parses
+};
+inline constexpr const char *Q7NET_UNKNOWN_USER_KEY_ERROR = "unknown user key";
+// q7net_upload_score with the reason of a failure.
+Q7NET_UPLOAD_RESULT q7net_submit_score(const char *url, const char *game, const char *version, const char *mode,
+                                       const char *mode_option, const char *user_key, unsigned score,
+                                       const char *extra);
 // The best `limit` (1 to 1000) scores, or null.
 Q7NET_LEADERBOARD *q7net_get_leaderboard(const char *url, const char *game, const char *version, const char *mode,
                                          const char *mode_option, int limit, bool ascend);

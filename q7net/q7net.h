@@ -27,7 +27,7 @@ struct Q7NET_DATA_FIELD {
   char *value;
 };
 
-// Every entry of a reply has the same number of slots.
+// An entry has one slot for each of its field lines.
 struct Q7NET_DATA_ENTRY {
   Q7NET_DATA_FIELD **field;
   int fields;

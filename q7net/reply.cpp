@@ -65,48 +65,42 @@ Q7NET_DATA *word_reply(std::string_view text) {
   return data;
 }
 
-Q7NET_DATA *allocate_record(int entries, int slots) {
-  auto *data = static_cast<Q7NET_DATA *>(std::calloc(1, sizeof(Q7NET_DATA)));
-  if (!data) return nullptr;
-  if (entries > 0) {
-    data->entry = static_cast<Q7NET_DATA_ENTRY **>(std::calloc(entries, sizeof(Q7NET_DATA_ENTRY *)));
-    if (!data->entry) return std::free(data), nullptr;
-  }
-  data->entries = entries;
-  for (int i = 0; i < entries; i++) {
-    auto *entry = static_cast<Q7NET_DATA_ENTRY *>(std::calloc(1, sizeof(Q7NET_DATA_ENTRY)));
-    data->entry[i] = entry;
-    if (!entry) return q7net_destroy_data(data), nullptr;
-    if (slots == 0) continue;
-    entry->field = static_cast<Q7NET_DATA_FIELD **>(std::calloc(slots, sizeof(Q7NET_DATA_FIELD *)));
-    if (!entry->field) return q7net_destroy_data(data), nullptr;
-    entry->fields = slots;
-    for (int s = 0; s < slots; s++) {
-      entry->field[s] = static_cast<Q7NET_DATA_FIELD *>(std::calloc(1, sizeof(Q7NET_DATA_FIELD)));
-      if (!entry->field[s]) return q7net_destroy_data(data), nullptr;
-    }
-  }
-  return data;
-}
-
-// Puts each entry's field lines into its slots. An empty line opens the next
-// entry; the one after the last counted entry ends the reply.
-bool fill_entries(Q7NET_DATA *data, const std::vector<std::string_view> &lines) {
-  int entry = -1, slot = 0;
+// The field lines of each counted entry: an empty line opens the next
+// entry, the one after the last counted entry ends the reply, and lines the
+// field split refuses use no slot.
+std::vector<std::vector<std::string_view>> entry_fields(const std::vector<std::string_view> &lines, int entries) {
+  std::vector<std::vector<std::string_view>> fields(entries);
+  int entry = -1;
   for (std::size_t i = 1; i < lines.size(); i++) {
     if (lines[i].empty()) {
-      if (++entry >= data->entries) break;
-      slot = 0;
+      if (++entry >= entries) break;
       continue;
     }
     std::string_view name, value;
-    if (entry < 0 || slot >= data->entry[entry]->fields || !split_field(lines[i], &name, &value)) continue;
-    Q7NET_DATA_FIELD *field = data->entry[entry]->field[slot++];
+    if (entry >= 0 && split_field(lines[i], &name, &value)) fields[entry].push_back(lines[i]);
+  }
+  return fields;
+}
+
+// One entry with a slot for each of its field lines and no more, so that
+// memory follows the length of the reply, not entries times the longest one.
+Q7NET_DATA_ENTRY *make_entry(const std::vector<std::string_view> &lines) {
+  auto *entry = static_cast<Q7NET_DATA_ENTRY *>(std::calloc(1, sizeof(Q7NET_DATA_ENTRY)));
+  if (!entry || lines.empty()) return entry;
+  entry->field = static_cast<Q7NET_DATA_FIELD **>(std::calloc(lines.size(), sizeof(Q7NET_DATA_FIELD *)));
+  if (!entry->field) return q7net_destroy_data_entry(entry), nullptr;
+  entry->fields = static_cast<int>(lines.size());
+  for (std::size_t s = 0; s < lines.size(); s++) {
+    std::string_view name, value;
+    split_field(lines[s], &name, &value);
+    auto *field = static_cast<Q7NET_DATA_FIELD *>(std::calloc(1, sizeof(Q7NET_DATA_FIELD)));
+    entry->field[s] = field;
+    if (!field) return q7net_destroy_data_entry(entry), nullptr;
     field->name = duplicate(name);
     field->value = duplicate(value);
-    if (!field->name || !field->value) return false;
+    if (!field->name || !field->value) return q7net_destroy_data_entry(entry), nullptr;
   }
-  return true;
+  return entry;
 }
 
 }  // namespace
@@ -119,24 +113,21 @@ Q7NET_DATA *q7net_get_data_from_string(const char *text) {
   std::vector<std::string_view> lines = complete_lines(reply);
   // The first line is the header; each empty line after it closes a block,
   // and the block before the first one is the header's own.
-  int empty_lines = 0, slots = 0, block_lines = 0;
-  for (std::size_t i = 1; i < lines.size(); i++) {
-    if (lines[i].empty()) {
-      empty_lines++;
-      slots = std::max(slots, block_lines);
-      block_lines = 0;
-    } else {
-      block_lines++;
-    }
-  }
+  int empty_lines = static_cast<int>(std::count(lines.begin() + (lines.empty() ? 0 : 1), lines.end(), ""));
   if (empty_lines == 0) return nullptr;
 
-  Q7NET_DATA *data = allocate_record(empty_lines - 1, slots);
+  auto *data = static_cast<Q7NET_DATA *>(std::calloc(1, sizeof(Q7NET_DATA)));
   if (!data) return nullptr;
+  std::vector<std::vector<std::string_view>> fields = entry_fields(lines, empty_lines - 1);
   data->header = duplicate(lines[0]);
-  if (!data->header || !fill_entries(data, lines)) {
-    q7net_destroy_data(data);
-    return nullptr;
+  if (!fields.empty()) {
+    data->entry = static_cast<Q7NET_DATA_ENTRY **>(std::calloc(fields.size(), sizeof(Q7NET_DATA_ENTRY *)));
+  }
+  if (!data->header || (!fields.empty() && !data->entry)) return q7net_destroy_data(data), nullptr;
+  data->entries = static_cast<int>(fields.size());
+  for (std::size_t i = 0; i < fields.size(); i++) {
+    data->entry[i] = make_entry(fields[i]);
+    if (!data->entry[i]) return q7net_destroy_data(data), nullptr;
   }
   return data;
 }

@@ -63,10 +63,11 @@ run_harness() {
   [ "$name" = font_definition ] && timeout=300
   # Readers of embedded images get inputs up to 1 MiB and must stay within
   # 512 MB: an image header that claims more than its bytes can carry is
-  # refused before it is decoded.
+  # refused before it is decoded. The reply parser gets replies as long as the
+  # client's own cap and must keep its memory in proportion to them.
   local limits=(-rss_limit_mb=2048)
   case "$name" in
-    animation | tileset | embedded_bitmap) limits=(-max_len=1048576 -rss_limit_mb=512) ;;
+    animation | tileset | embedded_bitmap | q7net_reply) limits=(-max_len=1048576 -rss_limit_mb=512) ;;
   esac
   # The harness keeps its scratch files under TMPDIR; its standard output
   # holds only what the readers print about bad files.

@@ -15,7 +15,7 @@ packages=(
   xvfb openbox xdotool
   libebur128-dev faketime
   curl ffmpeg
-  libmicrohttpd-dev libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev postgresql sqlite3 chromium wrk
+  libmicrohttpd-dev libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev postgresql sqlite3 chromium wrk nginx-light
   fonts-dotgothic16 fonts-pc
   desktop-file-utils appstream dpkg-dev
 )

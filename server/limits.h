@@ -9,7 +9,9 @@
 #include <string_view>
 #include <unordered_map>
 
-inline constexpr std::size_t MAX_NAME_CHARACTERS = 32;
+#include "src/name_limit.h"
+
+inline constexpr std::size_t MAX_NAME_CHARACTERS = MRB_MAX_USER_NAME_CHARACTERS;
 inline constexpr std::size_t MAX_TEXT_BYTES = 64;
 inline constexpr int MIN_LIMIT = 1;
 inline constexpr int MAX_LIMIT = 100;

@@ -26,11 +26,13 @@ class Store {
   virtual ~Store() = default;
   virtual bool add_user(const std::string &key_digest, const std::string &name) = 0;
   virtual StoreResult set_name(const std::string &key_digest, const std::string &name) = 0;
-  // Keeps the score when it beats the user's best on that board; a score
-  // that does not is taken and changes nothing. `time` orders ties.
+  // Keeps the score as the user's highest on that board when it is higher,
+  // and as their lowest when it is lower; a score that is neither is taken
+  // and changes nothing. `time` orders ties.
   virtual StoreResult submit(const std::string &key_digest, const BoardId &board, std::uint32_t score,
                              const std::string &extra, std::int64_t time) = 0;
-  // The best rows, highest first (lowest with `ascend`); ties to the earlier.
+  // The best rows: each user's highest, highest first, or with `ascend` each
+  // user's lowest, lowest first; ties to the earlier.
   virtual bool top(const BoardId &board, int limit, bool ascend, std::vector<ScoreRow> *rows) = 0;
   virtual bool count_rows(std::int64_t *users, std::int64_t *scores) = 0;
 };

@@ -25,7 +25,16 @@ CREATE TABLE IF NOT EXISTS scores (
   score BIGINT NOT NULL, extra TEXT NOT NULL, time BIGINT NOT NULL,
   PRIMARY KEY (user_id, game, version, mode, mode_option)
 );
-CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (game, version, mode, mode_option, score, time, user_id);
+-- Each user's lowest score per board, for boards read lowest first (a
+-- golf-like game), kept beside the highest so that either order of the
+-- same board ranks each user by their own best in that order.
+CREATE TABLE IF NOT EXISTS low_scores (
+  user_id BIGINT NOT NULL REFERENCES users(id),
+  game TEXT NOT NULL, version TEXT NOT NULL, mode TEXT NOT NULL, mode_option TEXT NOT NULL,
+  score BIGINT NOT NULL, extra TEXT NOT NULL, time BIGINT NOT NULL,
+  PRIMARY KEY (user_id, game, version, mode, mode_option)
+);
+CREATE INDEX IF NOT EXISTS low_scores_by_rank ON low_scores (game, version, mode, mode_option, score, time, user_id);
 -- The usual board is best first: an index in that order gives its top rows
 -- without sorting the ties.
 CREATE INDEX IF NOT EXISTS scores_by_rank_descending ON scores (game, version, mode, mode_option, score DESC, time, user_id);
@@ -55,7 +64,12 @@ constexpr std::array<StatementText, STATEMENTS> STATEMENT_TEXT = {{
      "SELECT id, $2, $3, $4, $5, $6::bigint, $7, $8::bigint FROM u "
      "ON CONFLICT (user_id, game, version, mode, mode_option) DO UPDATE "
      "SET score = excluded.score, extra = excluded.extra, time = excluded.time "
-     "WHERE excluded.score > scores.score RETURNING 1) "
+     "WHERE excluded.score > scores.score RETURNING 1), "
+     "l AS (INSERT INTO low_scores (user_id, game, version, mode, mode_option, score, extra, time) "
+     "SELECT id, $2, $3, $4, $5, $6::bigint, $7, $8::bigint FROM u "
+     "ON CONFLICT (user_id, game, version, mode, mode_option) DO UPDATE "
+     "SET score = excluded.score, extra = excluded.extra, time = excluded.time "
+     "WHERE excluded.score < low_scores.score RETURNING 1) "
      "SELECT 1 FROM u",
      8},
     {"top_descending",
@@ -64,7 +78,7 @@ constexpr std::array<StatementText, STATEMENTS> STATEMENT_TEXT = {{
      "ORDER BY s.score DESC, s.time, s.user_id LIMIT $5::int",
      5},
     {"top_ascending",
-     "SELECT u.name, s.score, s.extra FROM scores s JOIN users u ON u.id = s.user_id "
+     "SELECT u.name, s.score, s.extra FROM low_scores s JOIN users u ON u.id = s.user_id "
      "WHERE s.game = $1 AND s.version = $2 AND s.mode = $3 AND s.mode_option = $4 "
      "ORDER BY s.score, s.time, s.user_id LIMIT $5::int",
      5},

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 
 #include "server/pool.h"
 #include "server/store.h"
@@ -26,27 +27,57 @@ CREATE TABLE IF NOT EXISTS scores (
   score INTEGER NOT NULL, extra TEXT NOT NULL, time INTEGER NOT NULL,
   PRIMARY KEY (user_id, game, version, mode, mode_option)
 );
-CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (game, version, mode, mode_option, score, time, user_id);
+-- Each user's lowest score per board, for boards read lowest first (a
+-- golf-like game), kept beside the highest so that either order of the
+-- same board ranks each user by their own best in that order.
+CREATE TABLE IF NOT EXISTS low_scores (
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  game TEXT NOT NULL, version TEXT NOT NULL, mode TEXT NOT NULL, mode_option TEXT NOT NULL,
+  score INTEGER NOT NULL, extra TEXT NOT NULL, time INTEGER NOT NULL,
+  PRIMARY KEY (user_id, game, version, mode, mode_option)
+);
+CREATE INDEX IF NOT EXISTS low_scores_by_rank ON low_scores (game, version, mode, mode_option, score, time, user_id);
 -- The usual board is best first: an index in that order gives its top rows
 -- without sorting the ties.
 CREATE INDEX IF NOT EXISTS scores_by_rank_descending ON scores (game, version, mode, mode_option, score DESC, time, user_id);
 )sql";
 
-enum Statement { ADD_USER, SET_NAME, FIND_USER, SUBMIT, TOP_DESCENDING, TOP_ASCENDING, COUNT_ROWS, STATEMENTS };
+enum Statement {
+  ADD_USER,
+  SET_NAME,
+  FIND_USER,
+  BEGIN,
+  SUBMIT,
+  SUBMIT_LOW,
+  COMMIT,
+  ROLLBACK,
+  TOP_DESCENDING,
+  TOP_ASCENDING,
+  COUNT_ROWS,
+  STATEMENTS
+};
 
 constexpr std::array<const char *, STATEMENTS> STATEMENT_TEXT = {
     "INSERT INTO users (key_digest, name) VALUES (?1, ?2)",
     "UPDATE users SET name = ?2 WHERE key_digest = ?1",
     "SELECT id FROM users WHERE key_digest = ?1",
+    "BEGIN IMMEDIATE",
     "INSERT INTO scores (user_id, game, version, mode, mode_option, score, extra, time) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
     "ON CONFLICT (user_id, game, version, mode, mode_option) DO UPDATE "
     "SET score = excluded.score, extra = excluded.extra, time = excluded.time "
     "WHERE excluded.score > scores.score",
+    "INSERT INTO low_scores (user_id, game, version, mode, mode_option, score, extra, time) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
+    "ON CONFLICT (user_id, game, version, mode, mode_option) DO UPDATE "
+    "SET score = excluded.score, extra = excluded.extra, time = excluded.time "
+    "WHERE excluded.score < low_scores.score",
+    "COMMIT",
+    "ROLLBACK",
     "SELECT u.name, s.score, s.extra FROM scores s JOIN users u ON u.id = s.user_id "
     "WHERE s.game = ?1 AND s.version = ?2 AND s.mode = ?3 AND s.mode_option = ?4 "
     "ORDER BY s.score DESC, s.time, s.user_id LIMIT ?5",
-    "SELECT u.name, s.score, s.extra FROM scores s JOIN users u ON u.id = s.user_id "
+    "SELECT u.name, s.score, s.extra FROM low_scores s JOIN users u ON u.id = s.user_id "
     "WHERE s.game = ?1 AND s.version = ?2 AND s.mode = ?3 AND s.mode_option = ?4 "
     "ORDER BY s.score, s.time, s.user_id LIMIT ?5",
     "SELECT (SELECT count(*) FROM users), (SELECT count(*) FROM scores)",
@@ -155,10 +186,18 @@ class SqliteStore : public Store {
       if (found != SQLITE_ROW) return StoreResult::failed;
       user = find.column_integer(0);
     }
-    Query insert(*connection, SUBMIT);
-    insert.integer(1, user).text(2, board.game).text(3, board.version).text(4, board.mode).text(5, board.mode_option);
-    insert.integer(6, score).text(7, extra).integer(8, time);
-    return insert.step() == SQLITE_DONE ? StoreResult::done : StoreResult::failed;
+    // Both orders' rows change together or not at all.
+    if (Query(*connection, BEGIN).step() != SQLITE_DONE) return StoreResult::failed;
+    bool stored = true;
+    for (Statement which : {SUBMIT, SUBMIT_LOW}) {
+      Query insert(*connection, which);
+      insert.integer(1, user).text(2, board.game).text(3, board.version).text(4, board.mode);
+      insert.text(5, board.mode_option).integer(6, score).text(7, extra).integer(8, time);
+      stored = stored && insert.step() == SQLITE_DONE;
+    }
+    if (stored && Query(*connection, COMMIT).step() == SQLITE_DONE) return StoreResult::done;
+    Query(*connection, ROLLBACK).step();
+    return StoreResult::failed;
   }
 
   bool top(const BoardId &board, int limit, bool ascend, std::vector<ScoreRow> *rows) override {

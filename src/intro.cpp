@@ -177,7 +177,7 @@ void draw_text_cursor(APP_INSTANCE *app) {
   Q7F_GUI *page = app->menu[MRB_MENU_NAME];
   if (!page || page->elements < 2) return;
   const Q7F_GUI_ELEMENT &name = page->element[1];
-  Q7F_FONT *font = app->font[MRB_FONT_LARGE];
+  Q7F_FONT *font = *static_cast<Q7F_FONT **>(name.resource);
   float x = name.x + page->offset_x + q7f_get_text_width(font, app->user_name) * 0.5f;
   float y = static_cast<float>(name.y + page->offset_y);
   mrb_shadow_text(font, q7f_color_white, al_map_rgba_f(0, 0, 0, 0.5f), x, y, -TEXT_SHADOW, TEXT_SHADOW, 0, "_");
@@ -186,6 +186,7 @@ void draw_text_cursor(APP_INSTANCE *app) {
 void draw_menu_page(APP_INSTANCE *app) {
   q7f_select_view(app->lower_view);
   al_hold_bitmap_drawing(true);
+  if (app->menu_state == MRB_MENU_NAME) mrb_fit_user_name(app);
   mrb_render_menu_page(app->menu[app->menu_state]);
   if (app->menu_state == MRB_MENU_NAME) draw_text_cursor(app);
   al_hold_bitmap_drawing(false);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "q7f/q7f.h"
 #include "src/main.h"
@@ -45,7 +46,7 @@ bool read_stored_score(const char *text, unsigned *value) {
   return true;
 }
 
-enum class Upload { nothing_to_do, dropped, uploaded, failed };
+enum class Upload { nothing_to_do, dropped, uploaded, refused, unknown_key, unreachable };
 
 // Uploads one mode's stored best score. A value that fails the check is
 // never sent and loses its pending mark, so that it is not tried again.
@@ -58,12 +59,23 @@ Upload upload_stored_score(APP_INSTANCE *app, const StoredScore &stored) {
     al_remove_config_key(q7f_user_data, GAME_DATA, stored.uploaded_key);
     return Upload::dropped;
   }
-  if (!q7net_upload_score(app->leaderboard_submit_url, MRB_LEADERBOARD_GAME, MRB_LEADERBOARD_VERSION, stored.mode,
-                          MRB_LEADERBOARD_MODE_OPTION, app->user_key, value, level)) {
-    return Upload::failed;
+  switch (q7net_submit_score(app->leaderboard_submit_url, MRB_LEADERBOARD_GAME, MRB_LEADERBOARD_VERSION, stored.mode,
+                             MRB_LEADERBOARD_MODE_OPTION, app->user_key, value, level)) {
+    case Q7NET_UPLOAD_TAKEN: break;
+    case Q7NET_UPLOAD_REFUSED: return Upload::refused;
+    case Q7NET_UPLOAD_UNKNOWN_KEY: return Upload::unknown_key;
+    case Q7NET_UPLOAD_FAILED: return Upload::unreachable;
   }
   al_remove_config_key(q7f_user_data, GAME_DATA, stored.uploaded_key);
   return Upload::uploaded;
+}
+
+// Forgets a key the server no longer knows (its database was reset, or the
+// game now names another server), so that the next request fetches a new one.
+void forget_user_key(APP_INSTANCE *app) {
+  al_remove_config_key(q7f_user_data, GAME_DATA, "User Key");
+  q7f_save_user_data();
+  app->user_key[0] = '\0';
 }
 
 }  // namespace
@@ -91,10 +103,23 @@ bool mrb_get_leaderboard_user_key(APP_INSTANCE *app) {
   return fits;
 }
 
-void mrb_upload_current_high_score(APP_INSTANCE *app) {
-  if (!app->upload_scores || !mrb_get_leaderboard_user_key(app)) return;
-  upload_stored_score(app, NORMAL_SCORE);
-  upload_stored_score(app, EASY_SCORE);
+bool mrb_upload_current_high_score(APP_INSTANCE *app) {
+  if (!app->upload_scores || !mrb_get_leaderboard_user_key(app)) return true;
+  bool renewed = false;
+  for (const StoredScore &stored : {NORMAL_SCORE, EASY_SCORE}) {
+    Upload result = upload_stored_score(app, stored);
+    // A server that did not answer is not asked again now: each request
+    // would keep the player waiting for its whole time limit.
+    if (result == Upload::unreachable) return false;
+    // A key the server has never seen would refuse every later upload: it is
+    // replaced once, and the score goes again under the new key.
+    if (result != Upload::unknown_key || renewed) continue;
+    renewed = true;
+    forget_user_key(app);
+    if (!mrb_get_leaderboard_user_key(app)) return true;
+    if (upload_stored_score(app, stored) == Upload::unreachable) return false;
+  }
+  return true;
 }
 
 int mrb_get_leaderboard_spot(Q7NET_LEADERBOARD *board, const char *name, int score) {

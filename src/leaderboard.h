@@ -19,7 +19,8 @@ inline constexpr const char *MRB_LEADERBOARD_MODE_OPTION = "none";
 // one from the server (stored and saved) when uploads are allowed.
 bool mrb_get_leaderboard_user_key(APP_INSTANCE *app);
 // Uploads the stored best scores that are genuine and not yet uploaded;
-// does nothing while uploads are not allowed.
-void mrb_upload_current_high_score(APP_INSTANCE *app);
+// does nothing while uploads are not allowed. A stored key the server does
+// not know is replaced by a new one. False when the server did not answer.
+bool mrb_upload_current_high_score(APP_INSTANCE *app);
 // The first filled row with exactly this name and encoded score, or -1.
 int mrb_get_leaderboard_spot(Q7NET_LEADERBOARD *board, const char *name, int score);

@@ -38,6 +38,9 @@ constexpr float ROW_MARGIN = 4.0f;
 constexpr float ROW_SHADOW = 2.0f;
 // The player's row shows yellow for six ticks, white for six.
 constexpr int BLINK_TICKS = 6;
+// Shown in place of the rows when no board came.
+constexpr const char *UNAVAILABLE_TEXT = "Leaderboard unavailable";
+constexpr float UNAVAILABLE_Y = FIRST_ROW_Y + ROW_HEIGHT * 4;
 
 }  // namespace
 
@@ -114,14 +117,18 @@ void mrb_leaderboard_release(APP_INSTANCE *app) {
 void mrb_leaderboard_open(APP_INSTANCE *app) {
   TimerStop stop;
   const char *pending = q7f_user_data ? al_get_config_value(q7f_user_data, GAME_DATA, "Score Uploaded") : nullptr;
+  bool reached = true;
   if (app->upload_scores && pending && std::strcmp(pending, "false") == 0 && mrb_get_leaderboard_user_key(app)) {
     show(app, "Uploading current high score...");
-    mrb_upload_current_high_score(app);
+    reached = mrb_upload_current_high_score(app);
     q7f_save_user_data();
   }
-  if (!download_board(app, app->game_mode)) return;
+  // Without a board the screen still opens and says so, rather than leaving
+  // the player on the menu wondering whether the press was taken; a server
+  // that did not answer the upload is not kept waiting on a second time.
+  if (!reached || !download_board(app, app->game_mode)) mrb_leaderboard_release(app);
   int best = 0;
-  app->leaderboard_place = stored_best(app->game_mode, &best)
+  app->leaderboard_place = app->leaderboard && stored_best(app->game_mode, &best)
                                ? mrb_get_leaderboard_spot(app->leaderboard, app->user_name, best)
                                : -1;
   q7f_clear_touch_state();
@@ -137,12 +144,13 @@ bool mrb_leaderboard_after_game(APP_INSTANCE *app, bool upload_due, bool skip_le
   mrb_leaderboard_release(app);
   if (!app->upload_scores || app->demo_file || game.custom_rules) return false;
   TimerStop stop;
+  bool reached = true;
   if (upload_due) {
     show(app, "Uploading score...");
-    mrb_upload_current_high_score(app);
+    reached = mrb_upload_current_high_score(app);
     q7f_save_user_data();
   }
-  if (skip_leaderboard) return false;
+  if (skip_leaderboard || !reached) return false;
   int mode = game.play_mode == MRB_MODE_EASY ? MRB_MODE_EASY : MRB_MODE_NORMAL;
   if (!download_board(app, mode)) return false;
   int encoded = static_cast<int>(mrb_leaderboard_obfuscate_score(game.score < 0 ? 0 : game.score));
@@ -177,6 +185,10 @@ void mrb_leaderboard_render(APP_INSTANCE *app) {
   mrb_shadow_text(app->font[MRB_FONT_LARGE], q7f_color_white, shadow, width / 2, TITLE_Y, -TITLE_SHADOW, TITLE_SHADOW,
                   Q7F_FONT_ALIGN_CENTER, "Leaderboard");
   const Q7NET_LEADERBOARD *board = app->leaderboard;
+  if (!board) {
+    mrb_shadow_text(app->font[MRB_FONT_NORMAL], q7f_color_white, shadow, width / 2, UNAVAILABLE_Y, -ROW_SHADOW,
+                    ROW_SHADOW, Q7F_FONT_ALIGN_CENTER, UNAVAILABLE_TEXT);
+  }
   int rows = board ? std::min(board->entries, board->entry_slots) : 0;
   bool blink_on = (app->title_ticks / BLINK_TICKS) % 2 == 1;
   for (int i = 0; i < rows; i++) {

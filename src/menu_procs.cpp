@@ -21,6 +21,7 @@
 #include "src/main.h"
 #include "src/menus.h"
 #include "src/mouse.h"
+#include "src/name_limit.h"
 #include "src/screen_links.h"
 #include "src/text.h"
 
@@ -144,7 +145,8 @@ int mrb_menu_proc_profile_name(void *data, int, Q7F_GUI *) {
   // serves the tall layout there too.
   mrb_clear_input(&app->input);
   app->text_entry = true;
-  mrb_enter_text(app->user_name, sizeof app->user_name);
+  // The editor types ASCII only, one byte a character.
+  mrb_enter_text(app->user_name, MRB_MAX_USER_NAME_CHARACTERS + 1);
   q7f_select_next_gui_element(app->menu[app->menu_state]);
   _mrb_reset_menu_selection(app, app->menu_state);
   return 1;

@@ -17,6 +17,7 @@
 #include "q7f/touch.h"
 #include "q7f/view.h"
 #include "src/main.h"
+#include "src/name_limit.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -88,6 +89,8 @@ constexpr PageSpec PAGES[] = {
 };
 
 constexpr int MENU_X = MRB_VIRTUAL_WIDTH / 2;
+// Room kept free on each side of the name on the name page.
+constexpr float NAME_MARGIN = 8.0f;
 constexpr float PAGE_SHADOW_X = -2.0f, PAGE_SHADOW_Y = 2.0f;
 constexpr float PAGE_LIFT_X = 2.0f, PAGE_LIFT_Y = -2.0f;
 constexpr const char *SENSITIVITY_PLACEHOLDER = "-------";
@@ -317,11 +320,30 @@ void mrb_format_sensitivity(char *buffer, int size, float sensitivity) {
   }
 }
 
+void mrb_fit_user_name(APP_INSTANCE *app) {
+  Q7F_GUI *page = app->menu[MRB_MENU_NAME];
+  if (!page) return;
+  Q7F_FONT *large = app->font[MRB_FONT_LARGE];
+  // The name and one more letter for the cursor, within the page's margins.
+  bool fits = large && q7f_get_text_width(large, app->user_name) + q7f_get_text_width(large, "_") <=
+                           MRB_VIRTUAL_WIDTH - 2 * NAME_MARGIN;
+  for (int i = 0; i < page->elements; i++) {
+    if (page->element[i].data != app->user_name) continue;
+    page->element[i].resource = &app->font[fits ? MRB_FONT_LARGE : MRB_FONT_MEDIUM];
+  }
+}
+
 void mrb_clean_user_name(char *name, int size) {
   if (!name || size <= 0) return;
   char *out = name;
+  int characters = 0;
   for (const char *in = name; *in; in++) {
-    if (static_cast<unsigned char>(*in) >= ' ') *out++ = *in;
+    auto byte = static_cast<unsigned char>(*in);
+    if (mrb_is_name_control_byte(byte)) continue;
+    // A UTF-8 lead byte (or ASCII) starts a character; the server takes no
+    // more than it allows.
+    if ((byte & 0xC0) != 0x80 && ++characters > MRB_MAX_USER_NAME_CHARACTERS) break;
+    *out++ = *in;
   }
   *out = '\0';
   if (!*name) std::snprintf(name, static_cast<size_t>(size), "%s", MRB_DEFAULT_USER_NAME);

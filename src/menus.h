@@ -46,9 +46,14 @@ void mrb_render_menu_page(Q7F_GUI *page);
 float mrb_clamp_sensitivity(float sensitivity);
 // The sensitivity as the page shows it: "%1.2f", or "1:1" for direct steering.
 void mrb_format_sensitivity(char *buffer, int size, float sensitivity);
-// Drops bytes below 32 from the name (they would break its line in the
-// user data) and makes an empty name the default one.
+// Drops control bytes from the name (they would break its line in the user
+// data), keeps at most the characters a name may have, and makes an empty
+// name the default one.
 void mrb_clean_user_name(char *name, int size);
+// Sets the font of the name page's name: the large letters while the name
+// and the cursor after it fit across the page, else smaller ones, so that
+// a name of the longest length the server takes is shown whole.
+void mrb_fit_user_name(APP_INSTANCE *app);
 
 // Makes the page current; in keys-or-controller control its first item
 // below any heading is selected.

@@ -13,6 +13,7 @@
 #include "q7f/text.h"
 #include "q7f/view.h"
 #include "src/main.h"
+#include "src/name_limit.h"
 
 // ---------------------------------------------------------------- module state
 
@@ -35,6 +36,7 @@ void backspace() {
 }
 
 void type_character(char c) {
+  if (mrb_is_name_control_byte(static_cast<unsigned char>(c))) return;
   if (mrb_entry_text_pos >= mrb_entry_text_max - 1) return;
   mrb_entry_text[mrb_entry_text_pos++] = c;
   mrb_entry_text[mrb_entry_text_pos] = '\0';

@@ -49,36 +49,46 @@ TEST_F(LeaderboardRequestTest, SubmitsSendTheirArgumentsInOrderAndFailOnARefusal
     const char *what;
     const char *version, *mode, *option, *key, *extra;
     const char *reply;
-    bool result;
+    Q7NET_UPLOAD_RESULT result;
     const char *url;  // null: no request made
   };
   const Case cases[] = {
-      {"every argument", "1.0", "normal", "none", "k1", "5", "ack", true,
+      {"every argument", "1.0", "normal", "none", "k1", "5", "ack", Q7NET_UPLOAD_TAKEN,
        "u?game=marblo&version=1.0&mode=normal&mode_option=none&user_key=k1&score=4294967295&extra=5"},
-      {"null optionals are left out", nullptr, nullptr, nullptr, "k1", nullptr, "ack", true,
+      {"null optionals are left out", nullptr, nullptr, nullptr, "k1", nullptr, "ack", Q7NET_UPLOAD_TAKEN,
        "u?game=marblo&user_key=k1&score=4294967295"},
-      {"an empty extra fails before sending", "1.0", "normal", "none", "k1", "", "ack", false, nullptr},
-      {"an empty mode fails before sending", "1.0", "", "none", "k1", "5", "ack", false, nullptr},
-      {"a null key fails before sending", "1.0", "normal", "none", nullptr, "5", "ack", false, nullptr},
-      {"a refusal is a failure", "1.0", "normal", "none", "k1", "5", "Error: score rejected", false,
+      {"an empty extra fails before sending", "1.0", "normal", "none", "k1", "", "ack", Q7NET_UPLOAD_FAILED, nullptr},
+      {"an empty mode fails before sending", "1.0", "", "none", "k1", "5", "ack", Q7NET_UPLOAD_FAILED, nullptr},
+      {"a null key fails before sending", "1.0", "normal", "none", nullptr, "5", "ack", Q7NET_UPLOAD_FAILED, nullptr},
+      {"a refusal is a failure", "1.0", "normal", "none", "k1", "5", "Error: score rejected", Q7NET_UPLOAD_REFUSED,
        "u?game=marblo&version=1.0&mode=normal&mode_option=none&user_key=k1&score=4294967295&extra=5"},
-      {"a reply that does not parse is a failure", "1.0", "normal", "none", "k1", "5", "<html>", false,
+      {"a reply that does not parse is a failure", "1.0", "normal", "none", "k1", "5", "<html>", Q7NET_UPLOAD_FAILED,
+       "u?game=marblo&version=1.0&mode=normal&mode_option=none&user_key=k1&score=4294967295&extra=5"},
+      {"a key the server does not know", "1.0", "normal", "none", "k1", "5", "Error: unknown user key",
+       Q7NET_UPLOAD_UNKNOWN_KEY,
+       "u?game=marblo&version=1.0&mode=normal&mode_option=none&user_key=k1&score=4294967295&extra=5"},
+      {"another message that starts the same", "1.0", "normal", "none", "k1", "5", "Error: unknown user key length",
+       Q7NET_UPLOAD_REFUSED,
        "u?game=marblo&version=1.0&mode=normal&mode_option=none&user_key=k1&score=4294967295&extra=5"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     requested.clear();
     canned_reply = c.reply;
-    EXPECT_EQ(q7net_upload_score("u", "marblo", c.version, c.mode, c.option, c.key, 4294967295u, c.extra), c.result);
+    EXPECT_EQ(q7net_submit_score("u", "marblo", c.version, c.mode, c.option, c.key, 4294967295u, c.extra), c.result);
+    EXPECT_EQ(q7net_upload_score("u", "marblo", c.version, c.mode, c.option, c.key, 4294967295u, c.extra),
+              c.result == Q7NET_UPLOAD_TAKEN);
     if (c.url) {
-      ASSERT_EQ(requested.size(), 1u);
+      ASSERT_EQ(requested.size(), 2u);
       EXPECT_EQ(requested[0], c.url);
+      EXPECT_EQ(requested[1], c.url);
     } else {
       EXPECT_TRUE(requested.empty());
     }
   }
   answers = false;
   EXPECT_FALSE(q7net_upload_score("u", "marblo", "1.0", "normal", "none", "k1", 1, "5")) << "no reply";
+  EXPECT_EQ(q7net_submit_score("u", "marblo", "1.0", "normal", "none", "k1", 1, "5"), Q7NET_UPLOAD_FAILED);
 }
 
 TEST_F(LeaderboardRequestTest, NameChangesFailOnARefusalOrMissingKey) {
@@ -230,6 +240,10 @@ TEST(LeaderboardServerRoundTrip, KeyNameSubmitAndRetrieveAgainstTheRealServer) {
   EXPECT_TRUE(q7net_upload_score(submit_url.c_str(), "marblo", "1.0", "normal", "none", ben, ben_score, "8"));
   EXPECT_FALSE(q7net_upload_score(submit_url.c_str(), "marblo", "1.0", "normal", "none", ann, ann_score + 1, "3"))
       << "the server refuses a score that fails the check";
+  EXPECT_EQ(q7net_submit_score(submit_url.c_str(), "marblo", "1.0", "normal", "none", std::string(32, 'a').c_str(),
+                               ann_score, "3"),
+            Q7NET_UPLOAD_UNKNOWN_KEY)
+      << "a key the server never gave";
 
   Q7NET_LEADERBOARD *board = q7net_get_leaderboard(retrieve_url.c_str(), "marblo", "1.0", "normal", "none", 10, false);
   ASSERT_NE(board, nullptr);

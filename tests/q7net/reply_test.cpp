@@ -20,34 +20,33 @@ struct Case {
   const char *text;
   bool parses;
   const char *header;
-  int slots;
-  std::vector<std::vector<Field>> entries;  // the filled slots of each entry
+  std::vector<std::vector<Field>> entries;  // the slots of each entry, every one filled
 };
 
 const Case cases[] = {
-    {"one entry of two fields", "hdr\r\n\r\nxname: 1\r\nyscore: 5\r\n\r\n", true, "hdr", 2,
+    {"one entry of two fields", "hdr\r\n\r\nxname: 1\r\nyscore: 5\r\n\r\n", true, "hdr",
      {{{"name", "1"}, {"score", "5"}}}},
     {"an entry without its closing empty line is not counted", "hdr\r\n\r\nxname: 1\r\nyscore: 5\r\n", true, "hdr",
-     0, {}},
-    {"header only, ended by an empty line", "hdr\r\n\r\n", true, "hdr", 0, {}},
-    {"no empty line at all", "hdr\r\nxname: 1\r\n", false, nullptr, 0, {}},
-    {"plain garbage", "<html>Not found</html>", false, nullptr, 0, {}},
-    {"empty text", "", false, nullptr, 0, {}},
-    {"two entries, the second shorter", "h\r\n\r\n a: 1\r\n b: 2\r\n\r\n a: 3\r\n\r\n", true, "h", 2,
+     {}},
+    {"header only, ended by an empty line", "hdr\r\n\r\n", true, "hdr", {}},
+    {"no empty line at all", "hdr\r\nxname: 1\r\n", false, nullptr, {}},
+    {"plain garbage", "<html>Not found</html>", false, nullptr, {}},
+    {"empty text", "", false, nullptr, {}},
+    {"two entries, the second shorter", "h\r\n\r\n a: 1\r\n b: 2\r\n\r\n a: 3\r\n\r\n", true, "h",
      {{{"a", "1"}, {"b", "2"}}, {{"a", "3"}}}},
     {"lines after the last counted entry are ignored", "h\r\n\r\n a: 1\r\n\r\n a: 2\r\n b: 3\r\n c: 4\r\n", true, "h",
-     1, {{{"a", "1"}}}},
-    {"k empty lines give k - 1 entries", "h\r\n\r\n\r\n\r\n\r\n", true, "h", 0, {{}, {}, {}}},
+     {{{"a", "1"}}}},
+    {"k empty lines give k - 1 entries", "h\r\n\r\n\r\n\r\n\r\n", true, "h", {{}, {}, {}}},
     {"lines without a colon after the lead, or ending in it, use no slot",
-     "h\r\n\r\n:abc\r\n name:\r\n nocolon\r\n v: ok\r\n\r\n", true, "h", 4, {{{"v", "ok"}}}},
-    {"value keeps its colons and spaces", "h\r\n\r\n url: http://x:1/ a b\r\n\r\n", true, "h", 1,
+     "h\r\n\r\n:abc\r\n name:\r\n nocolon\r\n v: ok\r\n\r\n", true, "h", {{{"v", "ok"}}}},
+    {"value keeps its colons and spaces", "h\r\n\r\n url: http://x:1/ a b\r\n\r\n", true, "h",
      {{{"url", "http://x:1/ a b"}}}},
-    {"empty value", "h\r\n\r\n name: \r\n\r\n", true, "h", 1, {{{"name", ""}}}},
-    {"lines in the header's block are ignored", "h\r\nstray: x\r\n\r\n a: 1\r\n\r\n", true, "h", 1, {{{"a", "1"}}}},
-    {"a lone CR ends the reply", "h\r\n\r\n a: 1\rjunk\r\n\r\n", true, "h", 0, {}},
-    {"Error reply", "Error: bad key", true, "Error: bad key", 0, {}},
-    {"ack reply", "ack", true, "ack", 0, {}},
-    {"Err is too short to be an error reply", "Err", false, nullptr, 0, {}},
+    {"empty value", "h\r\n\r\n name: \r\n\r\n", true, "h", {{{"name", ""}}}},
+    {"lines in the header's block are ignored", "h\r\nstray: x\r\n\r\n a: 1\r\n\r\n", true, "h", {{{"a", "1"}}}},
+    {"a lone CR ends the reply", "h\r\n\r\n a: 1\rjunk\r\n\r\n", true, "h", {}},
+    {"Error reply", "Error: bad key", true, "Error: bad key", {}},
+    {"ack reply", "ack", true, "ack", {}},
+    {"Err is too short to be an error reply", "Err", false, nullptr, {}},
 };
 
 TEST(ReplyParser, ReadsEntriesAndTheirSlotsAndNeverPastTheCountedOnes) {
@@ -59,23 +58,35 @@ TEST(ReplyParser, ReadsEntriesAndTheirSlotsAndNeverPastTheCountedOnes) {
     EXPECT_STREQ(data->header, c.header);
     ASSERT_EQ(data->entries, static_cast<int>(c.entries.size()));
     for (int i = 0; i < data->entries; i++) {
-      EXPECT_EQ(data->entry[i]->fields, c.slots);
       const auto &fields = c.entries[i];
+      ASSERT_EQ(data->entry[i]->fields, static_cast<int>(fields.size()));
       for (int s = 0; s < data->entry[i]->fields; s++) {
-        const Q7NET_DATA_FIELD *field = data->entry[i]->field[s];
-        if (s < static_cast<int>(fields.size())) {
-          EXPECT_STREQ(field->name, fields[s].name);
-          EXPECT_STREQ(field->value, fields[s].value);
-        } else {
-          EXPECT_EQ(field->name, nullptr);
-          EXPECT_EQ(field->value, nullptr);
-        }
+        EXPECT_STREQ(data->entry[i]->field[s]->name, fields[s].name);
+        EXPECT_STREQ(data->entry[i]->field[s]->value, fields[s].value);
       }
     }
     q7net_destroy_data(data);
   }
   EXPECT_EQ(q7net_get_data_from_string(nullptr), nullptr);
   q7net_destroy_data(nullptr);
+}
+
+// One entry of many field lines followed by many empty entries: a parser
+// that gave every entry as many slots as the longest one would make a
+// million here, and billions from a reply within the client's 1 MiB cap.
+TEST(ReplyParser, GivesEachEntryOnlyTheSlotsItFills) {
+  constexpr int tall = 1000, empties = 1000;
+  std::string text = "h\r\n\r\n";
+  for (int i = 0; i < tall; i++) text += " a: 1\r\n";
+  for (int i = 0; i < empties; i++) text += "\r\n";
+  Q7NET_DATA *data = q7net_get_data_from_string(text.c_str());
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(data->entries, empties);
+  long slots = 0;
+  for (int i = 0; i < data->entries; i++) slots += data->entry[i]->fields;
+  EXPECT_EQ(slots, tall);
+  EXPECT_EQ(data->entry[0]->fields, tall);
+  q7net_destroy_data(data);
 }
 
 TEST(ReplyParser, FindsFieldsByExactNameWithinTheEntries) {

@@ -189,7 +189,7 @@ TEST_P(ServerTest, RanksBestScoresWithTiesToTheEarlierAndHonoursLimitAndAscend) 
   EXPECT_EQ(submit(ben, 700, BOARD, "7"), "ack");
   EXPECT_EQ(submit(cat, 500), "ack");
   EXPECT_EQ(submit(dan, 300), "ack");
-  EXPECT_EQ(submit(ann, 400, BOARD, "9"), "ack") << "a lower score is taken and changes nothing";
+  EXPECT_EQ(submit(ann, 400, BOARD, "9"), "ack") << "a lower score is taken and changes nothing highest first";
   EXPECT_EQ(submit(dan, 900, BOARD, "12"), "ack");
   EXPECT_EQ(submit(cat, 100, "game=marblo&version=1.0&mode=easy&mode_option=none"), "ack");
 
@@ -206,7 +206,8 @@ TEST_P(ServerTest, RanksBestScoresWithTiesToTheEarlierAndHonoursLimitAndAscend) 
       {"&limit=2", {expected[0], expected[1]}},
       {"&limit=0", {expected[0]}},
       {"&limit=1000", expected},
-      {"&ascend=true&limit=3", {expected[2], expected[3], expected[1]}},
+      // Lowest first ranks each user by their own lowest score.
+      {"&ascend=true&limit=3", {{"Dan", encoded(300), "3"}, {"Ann", encoded(400), "9"}, {"Cat", encoded(500), "3"}}},
       {"&ascend=false&limit=1", {expected[0]}},
   };
   for (const Case &c : cases) {

@@ -16,10 +16,12 @@
 #include "src/bg_object.h"
 #include "src/main.h"
 #include "src/menus.h"
+#include "src/name_limit.h"
 #include "src/screen_links.h"
 #include "support/framework.h"
 #include "support/game_app.h"
 #include "support/images.h"
+#include "support/reference_images.h"
 
 namespace {
 
@@ -44,6 +46,19 @@ class Intro : public testing::Test {
   static std::string stored(const char *key) {
     const char *value = al_get_config_value(q7f_user_data, "Game Data", key);
     return value ? value : "(absent)";
+  }
+  // A frame of the wide layout drawn into a new picture of the virtual
+  // display, or null.
+  ALLEGRO_BITMAP *draw_wide_frame() {
+    ALLEGRO_BITMAP *picture = al_create_bitmap(MRB_VIRTUAL_WIDTH, MRB_WIDE_HEIGHT);
+    if (!picture) return nullptr;
+    ALLEGRO_STATE state;
+    al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
+    al_set_target_bitmap(picture);
+    _mrb_update_views(app(), MRB_VIRTUAL_WIDTH, MRB_WIDE_HEIGHT);
+    app_render(app());
+    al_restore_state(&state);
+    return picture;
   }
   q7f_test::GameApp game_;
 };
@@ -107,7 +122,7 @@ TEST_F(Intro, ATypedNameIsStoredCleanAndSentOnTheNextTick) {
   EXPECT_TRUE(sent_names.empty());
 
   mrb_menu_proc_profile_name(app(), 1, page);
-  for (int c : {int{'o'}, 1, int{'b'}, 31}) {
+  for (int c : {int{'o'}, 1, int{'b'}, 31, 127}) {
     game_.press_key(ALLEGRO_KEY_O, c);
     game_.tick();
   }
@@ -118,6 +133,22 @@ TEST_F(Intro, ATypedNameIsStoredCleanAndSentOnTheNextTick) {
   EXPECT_EQ(stored("User Name"), "Annob");
   EXPECT_EQ(stored("Upload Scores"), "true");
   EXPECT_EQ(stored("Music Enabled"), "(absent)") << "typed keys never choose on the next page";
+}
+
+// The server takes names of up to 32 characters: the editor stops there.
+TEST_F(Intro, TheNameEditorStopsAtTheLengthTheServerTakes) {
+  ASSERT_TRUE(game_.start("[Game Data]\nSetup Done=true\nUser Name=Ann\n"));
+  game_.tick();
+  app()->show_menu = true;
+  app()->menu_state = MRB_MENU_NAME;
+  mrb_menu_proc_profile_name(app(), 1, app()->menu[MRB_MENU_NAME]);
+  for (int i = 0; i < 40; i++) {
+    game_.press_key(ALLEGRO_KEY_W, 'W');
+    game_.tick();
+  }
+  game_.press_key(ALLEGRO_KEY_ENTER, 13);
+  game_.tick(3);
+  EXPECT_EQ(stored("User Name"), "Ann" + std::string(MRB_MAX_USER_NAME_CHARACTERS - 3, 'W'));
 }
 
 TEST_F(Intro, KeysOfTheWindowAndOfScreenshotsNeverReachTheNameEditor) {
@@ -288,14 +319,8 @@ TEST_F(Intro, TheMainPageLooksAsItsReferencePicture) {
   app()->title_ticks = 0;
   mrb_seed_bg_objects(app(), 20261216);
 
-  ALLEGRO_BITMAP *picture = al_create_bitmap(MRB_VIRTUAL_WIDTH, MRB_WIDE_HEIGHT);
+  ALLEGRO_BITMAP *picture = draw_wide_frame();
   ASSERT_NE(picture, nullptr);
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
-  al_set_target_bitmap(picture);
-  _mrb_update_views(app(), MRB_VIRTUAL_WIDTH, MRB_WIDE_HEIGHT);
-  app_render(app());
-  al_restore_state(&state);
 
   std::string reference = std::string(std::getenv("MARBLO_SOURCE_DIR")) + "/tests/reference/title_main_page.png";
   if (std::getenv("MARBLO_UPDATE_REFERENCE")) {
@@ -317,6 +342,24 @@ TEST_F(Intro, TheMainPageLooksAsItsReferencePicture) {
   }
   EXPECT_LE(static_cast<double>(different) / static_cast<double>(got.size()), PIXEL_TOLERANCE) << different;
   al_destroy_bitmap(expected);
+  al_destroy_bitmap(picture);
+}
+
+// The name page with a name of the longest length the server takes, in its
+// widest letters, and the cursor after it: all of it within the picture.
+TEST_F(Intro, TheNamePageShowsTheWholeOfTheLongestName) {
+  ASSERT_TRUE(game_.start("[Game Data]\nSetup Done=true\nUser Name=" + std::string(MRB_MAX_USER_NAME_CHARACTERS, 'W') +
+                          "\n"));
+  game_.tick();
+  app()->show_menu = true;
+  app()->menu_state = MRB_MENU_NAME;
+  mrb_menu_proc_profile_name(app(), 1, app()->menu[MRB_MENU_NAME]);
+  app()->title_ticks = 20;  // the cursor's visible phase
+  mrb_seed_bg_objects(app(), 20261216);
+
+  ALLEGRO_BITMAP *picture = draw_wide_frame();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_TRUE(q7f_test::matches_reference(picture, "title_name_page_longest_name", q7f_test::LINE_ART_TOLERANCE));
   al_destroy_bitmap(picture);
 }
 

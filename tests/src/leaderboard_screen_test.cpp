@@ -7,10 +7,13 @@
 #include <allegro5/allegro.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "q7f/keyboard.h"
@@ -18,6 +21,7 @@
 #include "q7f/q7f.h"
 #include "q7f/touch.h"
 #include "q7f/view.h"
+#include "q7net/internal/runner.h"
 #include "q7net/q7net.h"
 #include "src/bg_object.h"
 #include "src/game.h"
@@ -29,6 +33,8 @@
 #include "support/framework.h"
 #include "support/game_data.h"
 #include "support/images.h"
+#include "support/leaderboard_server.h"
+#include "support/reference_images.h"
 
 namespace {
 
@@ -127,7 +133,7 @@ TEST_F(LeaderboardScreen, TheLeaderboardItemShowsTheBoardWithThePlayersRow) {
     std::vector<Row> rows;
     bool stored;  // a best score of 500 in the user data
     bool available;
-    int place;  // -2: the menus stay
+    int place;
   };
   const Case cases[] = {
       {"own row found", {{"Bob", 900}, {"Ann", 500}, {"Cy", 100}}, true, true, 1},
@@ -137,7 +143,7 @@ TEST_F(LeaderboardScreen, TheLeaderboardItemShowsTheBoardWithThePlayersRow) {
       {"a row without a name matches nothing", {{nullptr, 500}, {"Ann", 500}}, true, true, 1},
       {"no stored best score", {{"Ann", 500}}, false, true, -1},
       {"an empty board", {}, true, true, -1},
-      {"no board", {{"Ann", 500}}, true, false, -2},
+      {"no board: the screen says it is unavailable", {{"Ann", 500}}, true, false, -1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,14 +155,13 @@ TEST_F(LeaderboardScreen, TheLeaderboardItemShowsTheBoardWithThePlayersRow) {
     server.rows = c.rows;
     server.board_available = c.available;
     mrb_leaderboard_open(app_.get());
-    if (c.place == -2) {
-      EXPECT_EQ(app_->state, MRB_STATE_MENUS);
-      EXPECT_EQ(app_->menu_state, MRB_MENU_MAIN);
+    EXPECT_EQ(app_->state, MRB_STATE_LEADERBOARD);
+    EXPECT_EQ(app_->menu_state, MRB_MENU_LEADERBOARD);
+    EXPECT_EQ(app_->leaderboard_place, c.place);
+    if (!c.available) {
       EXPECT_EQ(app_->leaderboard, nullptr);
       continue;
     }
-    EXPECT_EQ(app_->state, MRB_STATE_LEADERBOARD);
-    EXPECT_EQ(app_->menu_state, MRB_MENU_LEADERBOARD);
     ASSERT_NE(app_->leaderboard, nullptr);
     EXPECT_EQ(app_->leaderboard->entries, static_cast<int>(c.rows.size()));
     EXPECT_EQ(app_->leaderboard_place, c.place);
@@ -303,6 +308,42 @@ TEST_F(LeaderboardScreen, ThePagesItemsReleaseTheBoard) {
   EXPECT_EQ(app_->menu_state, MRB_MENU_MAIN);
 }
 
+// A server that takes the connection and never answers: the "Leaderboard"
+// item with a score to upload waits out one request's time limit, no more,
+// and then says the board is unavailable.
+TEST_F(LeaderboardScreen, AHangingServerHoldsTheGameForOneRequestsTimeLimitAtMost) {
+  q7f_test::TempDir folder;
+  ASSERT_TRUE(q7net_setup(nullptr, (folder.path() + "/").c_str()));
+  q7f_test::SilentServer silent;
+  ASSERT_TRUE(silent.start());
+  for (auto [url, script] : {std::pair{app_->leaderboard_submit_url, "update.php"},
+                             std::pair{app_->leaderboard_retrieve_url, "query.php"}}) {
+    std::snprintf(url, MRB_URL_SIZE, "%s/scripts/leaderboards/%s", silent.address().c_str(), script);
+  }
+  set("User Key", "k1");
+  for (auto [score, level, mark] : {std::tuple{"High Score", "High Score Level", "Score Uploaded"},
+                                    std::tuple{"High Score Easy", "High Score Level Easy", "Easy Score Uploaded"}}) {
+    set(score, encoded(500));
+    set(level, "3");
+    set(mark, "false");
+  }
+  const int saved_limit = _q7net_time_limit_seconds;
+  _q7net_time_limit_seconds = 2;
+  auto started = std::chrono::steady_clock::now();
+  mrb_leaderboard_open(app_.get());
+  auto waited = std::chrono::steady_clock::now() - started;
+  _q7net_time_limit_seconds = saved_limit;
+
+  EXPECT_EQ(silent.connections(), 1) << "one request, not one for each score and the board";
+  // The runner's own bound is the limit plus two seconds' grace; a second
+  // request would take at least the limit again.
+  EXPECT_LT(waited, std::chrono::seconds(2 * 2 + 2));
+  EXPECT_EQ(app_->state, MRB_STATE_LEADERBOARD);
+  EXPECT_EQ(app_->leaderboard, nullptr);
+  EXPECT_STREQ(get("Score Uploaded"), "false") << "the score waits for the next chance";
+  q7net_setup(nullptr, "");
+}
+
 // ---------------------------------------------------------------- drawing
 
 // Software rendering is deterministic on one Mesa version; the tolerance
@@ -368,6 +409,11 @@ TEST_F(LeaderboardFrame, ThePlayersRowBlinksSixTicksOnAndSixOff) {
       EXPECT_EQ(shown, off);
     }
   }
+}
+
+TEST_F(LeaderboardFrame, WithoutABoardSaysTheLeaderboardIsUnavailable) {
+  mrb_leaderboard_release(app_.get());
+  EXPECT_TRUE(q7f_test::matches_reference(frame(6), "leaderboard_unavailable", q7f_test::LINE_ART_TOLERANCE));
 }
 
 TEST_F(LeaderboardFrame, MatchesTheReferenceImage) {

@@ -1,12 +1,15 @@
 // The game's side of the leaderboard: the user key, the upload of stored
 // best scores with their pending marks, the consent rule and the player's
-// row, through an in-process runner that stands in for the server.
+// row, through an in-process runner that stands in for the server; and the
+// recovery from a key the server does not know, against the real server.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "q7f/q7f.h"
@@ -14,6 +17,7 @@
 #include "src/leaderboard.h"
 #include "src/main.h"
 #include "support/framework.h"
+#include "support/leaderboard_server.h"
 
 namespace {
 
@@ -107,7 +111,7 @@ TEST_F(LeaderboardGameSide, UploadsGenuineScoresAndKeepsThePendingMarkOfARefused
   const Case cases[] = {
       {"both taken", encoded(100), encoded(40), "ack", nullptr, nullptr, 2},
       {"both refused by the server", encoded(100), encoded(40), "Error: score rejected", "false", "false", 2},
-      {"no reply", encoded(100), encoded(40), "", "false", "false", 2},
+      {"no reply: the server is not asked again now", encoded(100), encoded(40), "", "false", "false", 1},
       {"an edited value is dropped, not sent", bad, encoded(40), "ack", nullptr, nullptr, 1},
       {"text instead of a number is dropped", "lots", "-5", "ack", nullptr, nullptr, 0},
   };
@@ -135,6 +139,48 @@ TEST_F(LeaderboardGameSide, UploadsGenuineScoresAndKeepsThePendingMarkOfARefused
   ASSERT_FALSE(server.requests.empty());
   EXPECT_EQ(server.requests[0], "http://s/submit?game=marblo&version=1.0&mode=normal&mode_option=none&user_key=k1"
                                 "&score=" + encoded(100) + "&extra=4");
+}
+
+// A key the server has never seen (its database was reset, or the game now
+// names another server) is dropped and a new one fetched, and the pending
+// best score goes up under it; the other mode's score goes too.
+TEST_F(LeaderboardGameSide, AKeyTheServerDoesNotKnowIsReplacedAndTheBestScoreStillGoesUp) {
+  q7f_test::TempDir folder;
+  q7f_test::LeaderboardServer board_server;
+  ASSERT_TRUE(board_server.start(folder.file("board.db")));
+  ASSERT_TRUE(q7net_setup(nullptr, (folder.path() + "/").c_str()));
+  std::snprintf(app_->leaderboard_get_user_key_url, MRB_URL_SIZE, "%s",
+                board_server.script("get_user_key.php").c_str());
+  std::snprintf(app_->leaderboard_submit_url, MRB_URL_SIZE, "%s", board_server.script("update.php").c_str());
+  const std::string stale(32, 'a');
+  set("User Key", stale);
+  for (auto [score, level, mark, value] :
+       {std::tuple{"High Score", "High Score Level", "Score Uploaded", 321},
+        std::tuple{"High Score Easy", "High Score Level Easy", "Easy Score Uploaded", 45}}) {
+    set(score, encoded(value));
+    set(level, "5");
+    set(mark, "false");
+  }
+
+  mrb_upload_current_high_score(app_.get());
+  ASSERT_NE(get("User Key"), nullptr);
+  EXPECT_NE(get("User Key"), stale);
+  EXPECT_STREQ(app_->user_key, get("User Key"));
+  EXPECT_NE(q7f_test::read_file(q7f_user_data_filename).find(app_->user_key), std::string::npos)
+      << "the new key is saved at once";
+  EXPECT_EQ(get("Score Uploaded"), nullptr);
+  EXPECT_EQ(get("Easy Score Uploaded"), nullptr);
+
+  std::string retrieve = board_server.script("query.php");
+  for (auto [mode, value] : {std::pair{"normal", 321}, std::pair{"easy", 45}}) {
+    SCOPED_TRACE(mode);
+    Q7NET_LEADERBOARD *board = q7net_get_leaderboard(retrieve.c_str(), "marblo", "1.0", mode, "none", 10, false);
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->entries, 1);
+    EXPECT_STREQ(board->entry[0]->name, "Ann");
+    EXPECT_EQ(board->entry[0]->score, static_cast<int>(mrb_leaderboard_obfuscate_score(value)));
+    q7net_destroy_leaderboard(board);
+  }
 }
 
 TEST(LeaderboardSpot, FindsTheFirstRowWithTheNameAndScore) {

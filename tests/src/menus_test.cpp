@@ -47,7 +47,7 @@ TEST(Sensitivity, IsClampedToThePagesRangeAndFormattedWithinItsBuffer) {
   EXPECT_STREQ(small, "1.");
 }
 
-TEST(UserName, LosesControlBytesAndIsNeverEmpty) {
+TEST(UserName, LosesControlBytesKeepsTheLengthTheServerTakesAndIsNeverEmpty) {
   struct Case {
     std::string typed;
     std::string stored;
@@ -58,6 +58,10 @@ TEST(UserName, LosesControlBytesAndIsNeverEmpty) {
       {"\x01\x1f", "Anonymous"},
       {"", "Anonymous"},
       {"caf\xc3\xa9", "caf\xc3\xa9"},  // UTF-8 stays
+      {"Del\x7f", "Del"},
+      {std::string(32, 'W'), std::string(32, 'W')},
+      {std::string(40, 'W'), std::string(32, 'W')},
+      {std::string(31, 'W') + "\xc3\xa9\xc3\xa9", std::string(31, 'W') + "\xc3\xa9"},  // characters, not bytes
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.stored);

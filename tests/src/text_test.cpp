@@ -74,6 +74,19 @@ TEST_F(LineEditor, NonAsciiBytesAndNothingTypedAreIgnored) {
   EXPECT_STREQ(name, "");
 }
 
+// The server refuses names with control bytes, and they draw as nothing.
+TEST_F(LineEditor, ControlBytesAndDeleteAreNotTyped) {
+  char name[8] = "";
+  mrb_enter_text(name, sizeof name);
+  for (unsigned char byte : {0x01, 0x07, 0x0A, 0x1F, 0x7F}) {
+    SCOPED_TRACE(static_cast<int>(byte));
+    q7f_put_char(byte);
+    EXPECT_EQ(mrb_text_entry_logic(), MRB_ENTRY_TYPING);
+  }
+  EXPECT_EQ(type(" ~"), MRB_ENTRY_TYPING);
+  EXPECT_STREQ(name, " ~");
+}
+
 TEST_F(LineEditor, TheKeyThatStartedTheEditIsNotTyped) {
   _q7f_key_state[ALLEGRO_KEY_ENTER].pressed = true;
   char name[8] = "";

@@ -1,10 +1,13 @@
 // The real leaderboard server and a private PostgreSQL for tests.
 #include "support/leaderboard_server.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +171,38 @@ std::string PostgresCluster::address(const std::string &database) const {
   run_program({std::string(POSTGRES_BIN) + "createdb", "-h", folder_, "-p", POSTGRES_PORT, "-U", POSTGRES_ROLE,
                database});
   return base + database + query;
+}
+
+SilentServer::~SilentServer() {
+  for (int fd : accepted_) close(fd);
+  if (listener_ >= 0) close(listener_);
+}
+
+bool SilentServer::start() {
+  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listener_ < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  // Port 0: the system picks a free one.
+  if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener_, 64) != 0 ||
+      getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+    return false;
+  }
+  port_ = ntohs(address.sin_port);
+  return true;
+}
+
+std::string SilentServer::address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+// The system completes each connection in the listen queue; taking them
+// from there counts them, and they stay open, unanswered, until the end.
+int SilentServer::connections() {
+  for (int fd; listener_ >= 0 && (fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+    accepted_.push_back(fd);
+  }
+  return static_cast<int>(accepted_.size());
 }
 
 }  // namespace q7f_test

@@ -43,6 +43,27 @@ class LeaderboardServer {
   int port_ = 0;
 };
 
+// A server that hangs: it listens on a free loopback port and lets every
+// connection in, but never reads a request or answers one.
+class SilentServer {
+ public:
+  SilentServer() = default;
+  ~SilentServer();
+  SilentServer(const SilentServer &) = delete;
+  SilentServer &operator=(const SilentServer &) = delete;
+
+  bool start();
+  // "http://127.0.0.1:PORT"
+  std::string address() const;
+  // The connections made to it so far.
+  int connections();
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::vector<int> accepted_;
+};
+
 // A PostgreSQL cluster of its own: made with initdb in a temporary folder,
 // reached only through a Unix socket in that folder. Stopped and removed
 // when the object goes away.
