@@ -11,7 +11,6 @@
 #include <allegro5/allegro_audio.h>
 #include <allegro5/allegro_font.h>
 #include <allegro5/allegro_image.h>
-#include <allegro5/allegro_native_dialog.h>
 #include <allegro5/allegro_primitives.h>
 #include <allegro5/allegro_ttf.h>
 
@@ -169,13 +168,9 @@ void stop_devices() {
   _q7f_uninitialize_touch_data();
 }
 
-bool start_drawing_addons(const Request &) {
-  if (!al_init_primitives_addon()) return false;
-  // Native menus are optional: without a reachable dialog toolkit the game
-  // runs without them, and start-up prints only its one failure line.
-  al_init_native_dialog_addon();
-  return true;
-}
+// The native dialog add-on waits for the first display that asks for native
+// menus (see the display module).
+bool start_drawing_addons(const Request &) { return al_init_primitives_addon(); }
 
 bool start_resource_manager(const Request &) { return _q7f_initialize_resource_manager(Q7F_MAX_RESOURCES); }
 
