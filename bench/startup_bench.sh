@@ -3,16 +3,19 @@
 # virtual screen and HOME with the timing marks on (Q7F_TIMING), waits for
 # the first frame the main loop shows, then ends it. Prints, for each mark,
 # the median wall-clock time since the launch and the median processor time
-# the game had used by then (all its threads), each with the step from the
+# the game's main thread had used by then, each with the step from the
 # mark before, and the machine's load: on a busy machine the processor time
 # is the steadier figure.
 # The first set of runs starts every time with an empty cache folder (a
 # player's first start, or one after the fonts changed); the second keeps
 # what the first start put there (every later start).
-#   [RUNS=9] bench/startup_bench.sh [build-dir]
+# With a second build folder (for instance an older revision) the two are
+# started in turn, start by start, so that both see the same load.
+#   [RUNS=9] bench/startup_bench.sh [build-dir [other-build-dir]]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$root/build}
+builds=("${1:-$root/build}")
+if [ -n "${2:-}" ]; then builds+=("$2"); fi
 runs=${RUNS:-9}
 work=$(mktemp -d /tmp/startup-bench.XXXXXX)
 xvfb_pid=
@@ -34,9 +37,10 @@ printf '[Q7F]\nforce_window=true\n' >"$XDG_CONFIG_HOME/Q7 Games/Marblo/config/se
 printf '[Game Data]\nSetup Done=true\nUpload Scores=false\nMusic Enabled=true\nGame Mode=0\n' \
   >"$XDG_DATA_HOME/Q7 Games/Marblo/data/user_data.ini"
 
-# One start: the launch time, then the game's marks, in $work/run.N.
+# One start of the game in a build folder: the launch time, then the
+# game's marks, into a log.
 start_once() {
-  local log=$1
+  local build=$1 log=$2
   date +%s.%N >"$log"
   (cd "$build" && Q7F_TIMING=1 exec ./marblo >>"$log") &
   game_pid=$!
@@ -82,12 +86,26 @@ PY
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for i in $(seq 1 "$runs"); do
-  rm -rf "$XDG_CACHE_HOME"
-  start_once "$work/empty.$i"
+  for k in "${!builds[@]}"; do
+    rm -rf "$XDG_CACHE_HOME"
+    start_once "${builds[$k]}" "$work/empty.$k.$i"
+  done
 done
-echo "empty cache folder, median of $runs starts:"
-summarise "$work"/empty.*
-for i in $(seq 1 "$runs"); do start_once "$work/kept.$i"; done
-echo "cache kept from an earlier start, median of $runs starts:"
-summarise "$work"/kept.*
+# Each build's own cache, filled by one start that is not counted: two
+# builds may draw their sheets differently.
+for k in "${!builds[@]}"; do
+  XDG_CACHE_HOME="$HOME/.cache-$k" start_once "${builds[$k]}" "$work/filling.$k"
+done
+for i in $(seq 1 "$runs"); do
+  for k in "${!builds[@]}"; do
+    XDG_CACHE_HOME="$HOME/.cache-$k" start_once "${builds[$k]}" "$work/kept.$k.$i"
+  done
+done
+for k in "${!builds[@]}"; do
+  echo "== ${builds[$k]}"
+  echo "empty cache folder, median of $runs starts:"
+  summarise "$work"/empty."$k".*
+  echo "cache kept from an earlier start, median of $runs starts:"
+  summarise "$work"/kept."$k".*
+done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -39,11 +39,12 @@ void q7f_debug_mark(const char *what) {
     return value && *value && std::strcmp(value, "0") != 0;
   }();
   if (!enabled || !what) return;
-  // The processor time of all threads beside the wall clock: on a busy
-  // machine the wall clock mostly measures the other programs.
+  // The calling thread's processor time beside the wall clock: on a busy
+  // machine the wall clock mostly measures the other programs, and the
+  // threads that start-up leaves working (music, sound) do not hold it up.
   timespec now{}, used{};
   clock_gettime(CLOCK_REALTIME, &now);
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
   q7f_debug_message("timing %lld.%06ld %lld.%06ld %s\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000,
                     static_cast<long long>(used.tv_sec), used.tv_nsec / 1000, what);
 }

@@ -16,5 +16,6 @@ inline constexpr const char *Q7F_TIMING_VARIABLE = "Q7F_TIMING";
 // With Q7F_TIMING set to anything but "" or "0", writes "timing WALL CPU
 // WHAT" to the log: WALL the wall clock in seconds since the epoch, so that
 // a script can set the marks against the moment it started the program, and
-// CPU the processor seconds the process has used; otherwise does nothing.
+// CPU the processor seconds the calling thread has used; otherwise does
+// nothing.
 void q7f_debug_mark(const char *what);

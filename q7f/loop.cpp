@@ -139,6 +139,7 @@ void q7f_run() {
     dispatch(&event);
     run_accepted_ticks();
     if (q7f_need_redraw && al_is_event_queue_empty(q7f_queue)) {
+      if (!shown) q7f_debug_mark("first tick");
       q7f_render(true);
       if (!shown) q7f_debug_mark("first frame shown");
       shown = true;

@@ -201,8 +201,9 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
   q7f_set_event_handler(mrb_event_handler);
   if (!(q7f_flags & Q7F_USE_FULLSCREEN)) mrb_fit_window_to_monitor(app);
   q7net_setup(nullptr, q7f_temp_path ? al_path_cstr(q7f_temp_path, ALLEGRO_NATIVE_PATH_SEP) : nullptr);
+  q7f_debug_mark("achievements, store and input");
   if (!create_particle_lists(app)) return fail("Failed to generate data for particle effects!");
-  q7f_debug_mark("input, store and particles");
+  q7f_debug_mark("text shapes");
   if (!app_load_data(app)) return fail("Failed to load data!");
   q7f_debug_mark("assets");
   _mrb_update_views(app, al_get_display_width(q7f_display), al_get_display_height(q7f_display));
