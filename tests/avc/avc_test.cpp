@@ -21,6 +21,7 @@
 #include "avc/encoder.h"
 #include "q7f/q7f.h"
 #include "support/audio.h"
+#include "support/font_fixtures.h"
 #include "support/framework.h"
 #include "support/reference_images.h"
 #include "support/video.h"
@@ -218,24 +219,20 @@ TEST_F(Capture, TheProgressScreenShowsTheFrameTheBarAndTheCaption) {
   ASSERT_NE(caption_font, nullptr);
   avc_caption_proc = draw_caption;
   const int width = al_get_display_width(q7f_display), height = al_get_display_height(q7f_display);
-  ALLEGRO_BITMAP *frame = al_create_bitmap(width, height);
-  ASSERT_NE(frame, nullptr);
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
-  al_set_target_bitmap(frame);
+  q7f_test::Canvas frame(width, height);
   al_clear_to_color(tick_colour(9));
   for (int i = 0; i < 6; i++) {
     al_draw_filled_rectangle(i * width / 6.0f, height / 4.0f, (i + 0.5f) * width / 6.0f, height * 0.95f,
                              al_map_rgb(40 * i, 200 - 30 * i, 90));
   }
-  al_restore_state(&state);
+  // The backbuffer is read back as the target, the way the game reads it.
+  al_set_target_backbuffer(q7f_display);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.reference);
-    avc_draw_progress(q7f_display, c.with_frame ? frame : nullptr, c.progress);
+    avc_draw_progress(q7f_display, c.with_frame ? frame.bitmap() : nullptr, c.progress);
     EXPECT_TRUE(q7f_test::matches_reference(al_get_backbuffer(q7f_display), c.reference, q7f_test::LINE_ART_TOLERANCE));
   }
   avc_caption_proc = nullptr;
-  al_destroy_bitmap(frame);
   al_destroy_font(caption_font);
   caption_font = nullptr;
 }
