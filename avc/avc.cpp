@@ -190,42 +190,13 @@ ALLEGRO_BITMAP *create_frame_bitmap(ALLEGRO_DISPLAY *display) {
   return bitmap;
 }
 
-// The frame untransformed (black without one) with a progress bar and its
-// caption along the bottom, so the player sees how far the capture has
-// got; the drawing state is left as it was.
+// Shows the progress screen at once.
 void show_preview(ALLEGRO_DISPLAY *display, ALLEGRO_BITMAP *frame, const AVC_PROGRESS &progress) {
   ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM | ALLEGRO_STATE_BLENDER);
+  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+  avc_draw_progress(display, frame, progress);
   al_set_target_backbuffer(display);
-  ALLEGRO_TRANSFORM identity;
-  al_identity_transform(&identity);
-  al_use_transform(&identity);
-  int x, y, w, h;
-  al_get_clipping_rectangle(&x, &y, &w, &h);
-  al_reset_clipping_rectangle();
-  al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
-  if (frame) {
-    al_draw_bitmap(frame, 0, 0, 0);
-  } else {
-    al_clear_to_color(al_map_rgb(0, 0, 0));
-  }
-  al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
-  float width = static_cast<float>(al_get_display_width(display));
-  float height = static_cast<float>(al_get_display_height(display));
-  float margin = std::round(std::max(4.0f, height / 30)), bar = std::round(std::max(4.0f, height / 60));
-  float strip = std::round(height / 9);
-  al_draw_filled_rectangle(0, height - strip, width, height, al_map_rgba(0, 0, 0, 176));
-  float left = margin, right = width - margin, bottom = height - margin, top = bottom - bar;
-  al_draw_filled_rectangle(left, top, right, bottom, al_map_rgb(64, 64, 64));
-  if (progress.total > 0) {
-    float part = std::clamp(static_cast<float>(progress.done) / static_cast<float>(progress.total), 0.0f, 1.0f);
-    al_draw_filled_rectangle(left, top, left + (right - left) * part, bottom, al_map_rgb(240, 200, 40));
-  }
-  if (avc_caption_proc) {
-    avc_caption_proc(avc_progress_caption(progress).c_str(), width / 2, height - strip + margin / 2, nullptr);
-  }
   al_flip_display();
-  al_set_clipping_rectangle(x, y, w, h);
   al_restore_state(&state);
 }
 
@@ -512,4 +483,40 @@ void avc_audio_mixer_callback(void *buffer, unsigned samples, void *data) {
     if (al_fwrite(file, bytes, count * 2) != count * 2) audio_write_failed = true;
     done += count;
   }
+}
+
+void avc_draw_progress(ALLEGRO_DISPLAY *display, ALLEGRO_BITMAP *frame, const AVC_PROGRESS &progress) {
+  if (!display) return;
+  ALLEGRO_STATE state;
+  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM | ALLEGRO_STATE_BLENDER);
+  al_set_target_backbuffer(display);
+  ALLEGRO_TRANSFORM identity;
+  al_identity_transform(&identity);
+  al_use_transform(&identity);
+  int x, y, w, h;
+  al_get_clipping_rectangle(&x, &y, &w, &h);
+  al_reset_clipping_rectangle();
+  al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
+  if (frame) {
+    al_draw_bitmap(frame, 0, 0, 0);
+  } else {
+    al_clear_to_color(al_map_rgb(0, 0, 0));
+  }
+  al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
+  float width = static_cast<float>(al_get_display_width(display));
+  float height = static_cast<float>(al_get_display_height(display));
+  float margin = std::round(std::max(4.0f, height / 30)), bar = std::round(std::max(4.0f, height / 60));
+  float strip = std::round(height / 9);
+  al_draw_filled_rectangle(0, height - strip, width, height, al_map_rgba(0, 0, 0, 176));
+  float left = margin, right = width - margin, bottom = height - margin, top = bottom - bar;
+  al_draw_filled_rectangle(left, top, right, bottom, al_map_rgb(64, 64, 64));
+  if (progress.total > 0) {
+    float part = std::clamp(static_cast<float>(progress.done) / static_cast<float>(progress.total), 0.0f, 1.0f);
+    al_draw_filled_rectangle(left, top, left + (right - left) * part, bottom, al_map_rgb(240, 200, 40));
+  }
+  if (avc_caption_proc) {
+    avc_caption_proc(avc_progress_caption(progress).c_str(), width / 2, height - strip + margin / 2, nullptr);
+  }
+  al_set_clipping_rectangle(x, y, w, h);
+  al_restore_state(&state);
 }

@@ -48,6 +48,11 @@ struct AVC_PROGRESS {
   int done, total, fps;
   double seconds;
 };
+// The progress screen drawn into the display's backbuffer, not shown: the
+// frame untransformed (black without one) with a progress bar and its
+// caption along the bottom, so the player sees how far the capture has got.
+// The drawing state is left as it was.
+void avc_draw_progress(ALLEGRO_DISPLAY *display, ALLEGRO_BITMAP *frame, const AVC_PROGRESS &progress);
 // "Rendering 1234 / 3600 frames" or "Recording sound 0:12 / 1:00".
 std::string avc_progress_caption(const AVC_PROGRESS &progress);
 // The caption with the percentage, frames a second and the time left, as

@@ -22,12 +22,13 @@ void start() {
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/marblo-fuzz.XXXXXX";
   if (!mkdtemp(pattern.data())) std::abort();
   scratch_folder = pattern + "/";
-  // The framework makes its per-user folders and reads its configuration
-  // files there, never in the user's own.
+  // The framework makes its per-user folders, reads its configuration files
+  // and keeps its cache there, never in the user's own.
   std::string home = scratch_folder + "home";
   setenv("HOME", home.c_str(), 1);
   unsetenv("XDG_CONFIG_HOME");
   unsetenv("XDG_DATA_HOME");
+  unsetenv("XDG_CACHE_HOME");
   unsetenv("DISPLAY");
   if (!q7f_initialize("Marblo", 540, 520, 60.0, nullptr, nullptr, Q7F_NO_DISPLAY, nullptr)) {
     std::fprintf(stderr, "the framework did not start\n");

@@ -97,7 +97,11 @@ int creation_flags(int width, int height, unsigned flags, bool resizable) {
   set_flag(Q7F_ANTIALIAS, antialias);
 
   // Only programs that attach native menus ask for it: it changes the window.
+  // The dialog toolkit behind them is started here, not at start-up, since
+  // starting it costs a program without menus a tenth of a second; without
+  // it the game runs with no menus.
   if (flags & Q7F_USE_NATIVE_MENUS) q7f_flags |= Q7F_USE_NATIVE_MENUS;
+  if (q7f_flags & Q7F_USE_NATIVE_MENUS) al_init_native_dialog_addon();
 #ifdef ALLEGRO_GTK_TOPLEVEL
   if (q7f_flags & Q7F_USE_NATIVE_MENUS) display_flags |= ALLEGRO_GTK_TOPLEVEL;
 #endif

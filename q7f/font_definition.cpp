@@ -1,10 +1,17 @@
 // Font definition files: a glyph sheet's source font, outline, outline
 // colour, size multiplier and scale, read from an ini file's section (named
-// after "#" in the path) or its "Font" section.
+// after "#" in the path) or its "Font" section. The sheet comes from the
+// cache folder when it holds one made from the same files at the same size,
+// and is saved there when it had to be generated.
 #include <allegro5/allegro_color.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "q7f/cache.h"
 #include "q7f/config.h"
 #include "q7f/internal/font.h"
 
@@ -13,6 +20,11 @@
 namespace {
 
 constexpr const char *FALLBACK_SECTION = "Font";
+// Part of every cached sheet's key: raised whenever the generator draws a
+// sheet differently, so that no sheet drawn the old way is used again.
+constexpr std::uint32_t GENERATOR_VERSION = 1;
+// Definitions and source fonts larger than this are generated every time.
+constexpr std::size_t MAX_KEYED_FILE = 32u << 20;
 
 // A positive, finite float from the text, or the fallback.
 float positive_float(const char *text, float fallback) {
@@ -62,6 +74,35 @@ std::string source_path(const std::string &definition, const char *filename) {
   return result;
 }
 
+// Where a definition's sheet at a size is cached: a name from the
+// definition's full path, section and the size, so that each font has one
+// file that a changed font replaces.
+std::string cache_name(const std::string &file, const std::string &section, int size) {
+  char *full = realpath(file.c_str(), nullptr);
+  std::string where = full ? full : file;
+  std::free(full);
+  where += "#" + section + "#" + std::to_string(size);
+  char name[64];
+  std::snprintf(name, sizeof name, "glyphs-%016llx", static_cast<unsigned long long>(q7f_hash_bytes(where.data(), where.size())));
+  return name;
+}
+
+// What the sheet is made from: the generator's drawing, the definition's
+// bytes and section, the source font's bytes and the size. Zero when a file
+// cannot be read, and then nothing is cached.
+std::uint64_t cache_key(const std::string &file, const std::string &section, const std::string &source, int size) {
+  std::vector<unsigned char> definition, font;
+  if (!q7f_read_file_bytes(file.c_str(), MAX_KEYED_FILE, &definition) ||
+      !q7f_read_file_bytes(source.c_str(), MAX_KEYED_FILE, &font)) {
+    return 0;
+  }
+  std::uint64_t key = q7f_hash_bytes(&GENERATOR_VERSION, sizeof GENERATOR_VERSION);
+  key = q7f_hash_bytes(definition.data(), definition.size(), key);
+  key = q7f_hash_bytes(section.data(), section.size(), key);
+  key = q7f_hash_bytes(font.data(), font.size(), key);
+  return q7f_hash_bytes(&size, sizeof size, key);
+}
+
 Q7F_GENERATED_FONT *generate_from_definition(const Definition &d, const std::string &file, int size) {
   const char *filename = d.get("filename");
   if (!filename || !*filename) return nullptr;
@@ -70,7 +111,14 @@ Q7F_GENERATED_FONT *generate_from_definition(const Definition &d, const std::str
   const float outline = non_negative_float(d.get("outline"));
   const ALLEGRO_COLOR color = html_color(d.get("outline_color"), al_map_rgb(0, 0, 0));
   const float multiplier = positive_float(d.get("size_multiplier"), 1.0f);
-  Q7F_GENERATED_FONT *data = generate_font(source.c_str(), size, multiplier, outline, color);
+  const std::string name = cache_name(file, d.section, size);
+  const std::uint64_t key = cache_key(file, d.section, source, size);
+  Q7F_GENERATED_FONT *data =
+      key ? _q7f_load_cached_font(name.c_str(), key, source.c_str(), size, multiplier, outline) : nullptr;
+  if (!data) {
+    data = generate_font(source.c_str(), size, multiplier, outline, color);
+    if (data && key) _q7f_save_cached_font(name.c_str(), key, data);
+  }
   if (data) data->scale = positive_float(d.get("scale"), data->scale);
   return data;
 }

@@ -268,8 +268,7 @@ ALLEGRO_FONT *_q7f_load_bitmap_font_f(ALLEGRO_FILE *file, const char *path) {
   return font;
 }
 
-Q7F_GENERATED_FONT *generate_font(const char *path, int size, float size_multiplier, float outline,
-                                  ALLEGRO_COLOR outline_color) {
+Q7F_GENERATED_FONT *_q7f_new_generated_font(const char *path, int size, float size_multiplier, float outline) {
   // A multiplier that is not positive would make the drawing scale infinite.
   if (!path || !std::isfinite(size_multiplier) || size_multiplier <= 0.0f) return nullptr;
   auto *font = new (std::nothrow) Q7F_GENERATED_FONT{};
@@ -283,9 +282,17 @@ Q7F_GENERATED_FONT *generate_font(const char *path, int size, float size_multipl
   // damaged definition asking for thousands would keep the game loading for
   // hours; far thicker than any glyph's strokes, this is drawn at the limit.
   if (!(outline >= 0.0f)) outline = 0.0f;
-  outline = std::min(outline, MAX_OUTLINE / size_multiplier);
-  font->outline = outline;
-  const float t = outline * size_multiplier;
+  font->outline = std::min(outline, MAX_OUTLINE / size_multiplier);
+  font->size_multiplier = size_multiplier;
+  font->scale = 1.0f / size_multiplier;
+  return font;
+}
+
+Q7F_GENERATED_FONT *generate_font(const char *path, int size, float size_multiplier, float outline,
+                                  ALLEGRO_COLOR outline_color) {
+  Q7F_GENERATED_FONT *font = _q7f_new_generated_font(path, size, size_multiplier, outline);
+  if (!font) return nullptr;
+  const float t = font->outline * size_multiplier;
   const int margin = static_cast<int>((std::ceil(t) + 2.0f) * 2.0f);
 
   // Drawing into other bitmaps must not be mixed into a batch the caller holds.
@@ -301,8 +308,6 @@ Q7F_GENERATED_FONT *generate_font(const char *path, int size, float size_multipl
     destroy_font_old(font);
     return nullptr;
   }
-  font->size_multiplier = size_multiplier;
-  font->scale = 1.0f / size_multiplier;
   return font;
 }
 

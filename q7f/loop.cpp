@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "q7f/debug.h"
 #include "q7f/display.h"
 #include "q7f/display_resources.h"
 #include "q7f/input.h"
@@ -123,6 +124,7 @@ void run_accepted_ticks() {
 
 void q7f_run() {
   if (q7f_timer) al_start_timer(q7f_timer);
+  bool shown = false;
   while (!q7f_quit) {
     if (q7f_queued_call_proc) {
       // The call may queue the next one.
@@ -136,7 +138,12 @@ void q7f_run() {
     al_wait_for_event(q7f_queue, &event);
     dispatch(&event);
     run_accepted_ticks();
-    if (q7f_need_redraw && al_is_event_queue_empty(q7f_queue)) q7f_render(true);
+    if (q7f_need_redraw && al_is_event_queue_empty(q7f_queue)) {
+      if (!shown) q7f_debug_mark("first tick");
+      q7f_render(true);
+      if (!shown) q7f_debug_mark("first frame shown");
+      shown = true;
+    }
     if (q7f_halted == HALT_REQUESTED) {
       if (q7f_display) al_acknowledge_drawing_halt(q7f_display);
       q7f_halted = HALT_ACKNOWLEDGED;

@@ -59,6 +59,8 @@ void q7f_set_menu_item_flags(ALLEGRO_MENU *menu, int position, int flags) {
 
 bool q7f_attach_menu(ALLEGRO_MENU *menu) {
   if (!q7f_display || !menu || !q7f_queue) return false;
+  // Only a display made for menus started the toolkit they need.
+  if (!al_is_native_dialog_addon_initialized()) return false;
   int w = al_get_display_width(q7f_display), h = al_get_display_height(q7f_display);
   al_register_event_source(q7f_queue, al_get_default_menu_event_source());
   if (!al_set_display_menu(q7f_display, menu)) return false;

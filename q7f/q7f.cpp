@@ -11,7 +11,6 @@
 #include <allegro5/allegro_audio.h>
 #include <allegro5/allegro_font.h>
 #include <allegro5/allegro_image.h>
-#include <allegro5/allegro_native_dialog.h>
 #include <allegro5/allegro_primitives.h>
 #include <allegro5/allegro_ttf.h>
 
@@ -169,13 +168,9 @@ void stop_devices() {
   _q7f_uninitialize_touch_data();
 }
 
-bool start_drawing_addons(const Request &) {
-  if (!al_init_primitives_addon()) return false;
-  // Native menus are optional: without a reachable dialog toolkit the game
-  // runs without them, and start-up prints only its one failure line.
-  al_init_native_dialog_addon();
-  return true;
-}
+// The native dialog add-on waits for the first display that asks for native
+// menus (see the display module).
+bool start_drawing_addons(const Request &) { return al_init_primitives_addon(); }
 
 bool start_resource_manager(const Request &) { return _q7f_initialize_resource_manager(Q7F_MAX_RESOURCES); }
 
@@ -290,29 +285,30 @@ void stop_animations() {
 }
 
 struct Step {
+  const char *name;  // for the timing marks
   bool (*start)(const Request &);
   void (*stop)();  // null: nothing to undo, or Allegro undoes it at exit
 };
 
 constexpr Step STEPS[] = {
-    {start_state, stop_state},
-    {start_allegro, nullptr},
-    {start_folders, stop_folders},
-    {start_config_files, _q7f_close_config_files},
-    {start_file_addons, nullptr},
-    {start_devices, stop_devices},
-    {start_drawing_addons, nullptr},
-    {start_resource_manager, stop_resource_manager},
-    {start_window_title, nullptr},
-    {start_timer, stop_timer},
-    {start_queue, stop_queue},
-    {start_display, stop_display},
-    {start_event_sources, nullptr},
-    {start_default_view, stop_default_view},
-    {start_defaults, nullptr},
-    {start_data_folder, nullptr},
-    {start_bitmaps, stop_bitmaps},
-    {start_animations, stop_animations},
+    {"state", start_state, stop_state},
+    {"allegro", start_allegro, nullptr},
+    {"folders", start_folders, stop_folders},
+    {"config files", start_config_files, _q7f_close_config_files},
+    {"file addons", start_file_addons, nullptr},
+    {"devices", start_devices, stop_devices},
+    {"drawing addons", start_drawing_addons, nullptr},
+    {"resource manager", start_resource_manager, stop_resource_manager},
+    {"window title", start_window_title, nullptr},
+    {"timer", start_timer, stop_timer},
+    {"queue", start_queue, stop_queue},
+    {"display", start_display, stop_display},
+    {"event sources", start_event_sources, nullptr},
+    {"default view", start_default_view, stop_default_view},
+    {"defaults", start_defaults, nullptr},
+    {"data folder", start_data_folder, nullptr},
+    {"bitmaps", start_bitmaps, stop_bitmaps},
+    {"animations", start_animations, stop_animations},
 };
 
 }  // namespace
@@ -325,6 +321,7 @@ bool q7f_initialize(const char *title, int width, int height, double ticks_per_s
   const Request request{title, width, height, ticks_per_second, logic_proc, render_proc, flags, app_data};
   for (const Step &step : STEPS) {
     if (!step.start(request)) return false;
+    q7f_debug_mark(step.name);
   }
   return true;
 }

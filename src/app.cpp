@@ -193,6 +193,7 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
   }
   mrb_set_window_icon();
   _mrb_show_load_screen(nullptr, MRB_COLOR_SKY, nullptr);
+  q7f_debug_mark("load screen");
   if (!mrb_initialize_achievements(&app->achievements)) return fail("Error initializing achievements list!");
   if (!q7f_option_is_set(Q7F_OPTION_RENDER_MODE)) q7f_set_option(Q7F_OPTION_RENDER_MODE, Q7F_RENDER_MODE_ALWAYS_CLEAR);
   start_store(app);
@@ -200,12 +201,16 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
   q7f_set_event_handler(mrb_event_handler);
   if (!(q7f_flags & Q7F_USE_FULLSCREEN)) mrb_fit_window_to_monitor(app);
   q7net_setup(nullptr, q7f_temp_path ? al_path_cstr(q7f_temp_path, ALLEGRO_NATIVE_PATH_SEP) : nullptr);
+  q7f_debug_mark("achievements, store and input");
   if (!create_particle_lists(app)) return fail("Failed to generate data for particle effects!");
+  q7f_debug_mark("text shapes");
   if (!app_load_data(app)) return fail("Failed to load data!");
+  q7f_debug_mark("assets");
   _mrb_update_views(app, al_get_display_width(q7f_display), al_get_display_height(q7f_display));
   app_read_config(app);
   app_read_user_data(app);
   if (!mrb_intro_initialize(app)) return fail("Failed to create menu!");
+  q7f_debug_mark("settings and menus");
   sample_ball_colors(app);
   set_level_colors(app);
   app->input.joystick_number = -1;
@@ -214,6 +219,7 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
   mrb_setup_credits(&app->credits);
   mrb_intro_setup(app);
   if (app->music_enabled) q7f_play_music(MRB_TITLE_MUSIC);
+  q7f_debug_mark("title set up");
   // The tall title never waits for a press; a first run starts the setup.
   if (!app->landscape) app->show_menu = true;
   if (app->setup_pending) {

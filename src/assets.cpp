@@ -94,6 +94,7 @@ bool load_fonts(APP_INSTANCE *app, int multiplier) {
       return false;
     }
     if (slot.index == MRB_FONT_NORMAL) _mrb_show_load_screen(font, MRB_COLOR_SKY, "Loading resources...");
+    q7f_debug_mark("font");
   }
   return true;
 }
@@ -105,6 +106,7 @@ bool load_images(APP_INSTANCE *app, int multiplier) {
       return false;
     }
   }
+  q7f_debug_mark("images");
   return true;
 }
 
@@ -120,6 +122,7 @@ bool build_atlas(APP_INSTANCE *app, int multiplier) {
   for (int i = 0; i < MRB_ATLAS_IMAGES; i++) {
     if (app->bitmap[i] && app->bitmap[i]->bitmap) q7f_add_bitmap_to_atlas(app->atlas, &app->bitmap[i]->bitmap, 0);
   }
+  q7f_debug_mark("atlas");
   return true;
 }
 
@@ -133,6 +136,7 @@ bool load_sounds(APP_INSTANCE *app) {
       return false;
     }
   }
+  q7f_debug_mark("sounds");
   return true;
 }
 

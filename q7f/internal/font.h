@@ -5,6 +5,7 @@
 #include <allegro5/allegro.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 
 #include "q7f/font.h"
@@ -33,3 +34,15 @@ bool _q7f_is_ttf_path(const char *path);
 // A bitmap font cut from the image in an open file (type from the path's
 // extension), characters 32 to 126; null when the image cannot be read.
 ALLEGRO_FONT *_q7f_load_bitmap_font_f(ALLEGRO_FILE *file, const char *path);
+
+// A record with its source font, outline, multiplier and scale but no sheet
+// yet; null when the source cannot be read or the multiplier is unusable.
+Q7F_GENERATED_FONT *_q7f_new_generated_font(const char *path, int size, float size_multiplier, float outline);
+
+// The sheet kept under this name in the cache folder, when the file is
+// whole and was saved under this key, with its source font loaded as
+// generate_font would; null otherwise.
+Q7F_GENERATED_FONT *_q7f_load_cached_font(const char *name, std::uint64_t key, const char *source, int size,
+                                          float size_multiplier, float outline);
+// Saves a generated sheet under this name and key; false when it cannot.
+bool _q7f_save_cached_font(const char *name, std::uint64_t key, Q7F_GENERATED_FONT *font);

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <allegro5/allegro_audio.h>
+#include <allegro5/allegro_font.h>
+#include <allegro5/allegro_primitives.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -19,7 +21,9 @@
 #include "avc/encoder.h"
 #include "q7f/q7f.h"
 #include "support/audio.h"
+#include "support/font_fixtures.h"
 #include "support/framework.h"
+#include "support/reference_images.h"
 #include "support/video.h"
 
 namespace fs = std::filesystem;
@@ -191,6 +195,46 @@ TEST(CaptureProgress, CaptionsAndTerminalLinesSayHowFarAPassHasGot) {
     EXPECT_EQ(avc_progress_caption(c.progress), c.caption);
     EXPECT_EQ(avc_progress_line(c.progress), c.line);
   }
+}
+
+ALLEGRO_FONT *caption_font = nullptr;
+
+void draw_caption(const char *caption, float x, float y, void *) {
+  al_draw_text(caption_font, al_map_rgb(255, 255, 255), x, y, ALLEGRO_ALIGN_CENTRE, caption);
+}
+
+// What the window shows while a capture runs: the last frame (black before
+// there is one) under a dark strip with the bar and the caption.
+TEST_F(Capture, TheProgressScreenShowsTheFrameTheBarAndTheCaption) {
+  struct Case {
+    const char *reference;
+    AVC_PROGRESS progress;
+    bool with_frame;
+  };
+  const Case cases[] = {
+      {"capture_progress_frames", {AVC_PASS::FRAMES, 1234, 3600, 60, 20.5}, true},
+      {"capture_progress_sound", {AVC_PASS::SOUND, 720, 3600, 60, 12.0}, false},
+  };
+  caption_font = al_create_builtin_font();
+  ASSERT_NE(caption_font, nullptr);
+  avc_caption_proc = draw_caption;
+  const int width = al_get_display_width(q7f_display), height = al_get_display_height(q7f_display);
+  q7f_test::Canvas frame(width, height);
+  al_clear_to_color(tick_colour(9));
+  for (int i = 0; i < 6; i++) {
+    al_draw_filled_rectangle(i * width / 6.0f, height / 4.0f, (i + 0.5f) * width / 6.0f, height * 0.95f,
+                             al_map_rgb(40 * i, 200 - 30 * i, 90));
+  }
+  // The backbuffer is read back as the target, the way the game reads it.
+  al_set_target_backbuffer(q7f_display);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reference);
+    avc_draw_progress(q7f_display, c.with_frame ? frame.bitmap() : nullptr, c.progress);
+    EXPECT_TRUE(q7f_test::matches_reference(al_get_backbuffer(q7f_display), c.reference, q7f_test::LINE_ART_TOLERANCE));
+  }
+  avc_caption_proc = nullptr;
+  al_destroy_font(caption_font);
+  caption_font = nullptr;
 }
 
 TEST_F(Capture, AWholeCaptureIsH264AndMp3AtTheFrameRateWithOddSizesPadded) {

@@ -15,6 +15,7 @@
 
 #include "support/framework.h"
 #include "support/game_program.h"
+#include "support/x11.h"
 
 namespace fs = std::filesystem;
 using namespace q7f_test;
@@ -129,6 +130,14 @@ TEST_F(Program, BackquoteInTwoRunsLeavesTwoNumberedShotsInThePicturesFolder) {
   // Nothing lands in the data folder any more.
   EXPECT_FALSE(fs::exists(fs::path(binary_dir()) / "screen_0.png"));
   fs::remove_all(folder.parent_path());
+}
+
+TEST(WindowHelpers, AWindowThatIsGoneIsNothingToReadOrClose) {
+  // No client of the server has an id this high.
+  constexpr unsigned long GONE = 0x7ffffffful;
+  EXPECT_EQ(q7f_test::capture_window(GONE).width, 0);
+  q7f_test::close_window(GONE);
+  EXPECT_EQ(q7f_test::capture_window(GONE).pixels.size(), 0u) << "still running after both";
 }
 
 TEST_F(Program, HelpAndVersionAnswerWithoutADisplay) {

@@ -1,5 +1,6 @@
 // Gives every test process a private, empty HOME and XDG folders, so that no
-// test reads or writes a real user's settings, and removes them at exit.
+// test reads or writes a real user's settings or cache, and removes them at
+// exit.
 // Also keeps the software OpenGL driver loaded to the end, so that what it
 // leaves allocated is reported under its name and matched by lsan.supp
 // rather than as an anonymous module after it has been unloaded.
@@ -26,6 +27,7 @@ const bool home_ready = [] {
   setenv("HOME", folder, 1);
   setenv("XDG_CONFIG_HOME", (private_home + "/.config").c_str(), 1);
   setenv("XDG_DATA_HOME", (private_home + "/.local/share").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (private_home + "/.cache").c_str(), 1);
   std::atexit(remove_private_home);
   return true;
 }();

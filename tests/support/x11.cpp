@@ -25,6 +25,17 @@ namespace {
 pid_t xvfb_pid = 0;
 pid_t wm_pid = 0;
 
+// A game's window can be gone by the time a helper asks about it or sends it
+// an event (the game has just ended, and the next one may even get the same
+// window id). Xlib's own handler would end the whole test program on that
+// error; ignored, the helper's call fails and the test goes on to say what
+// it saw.
+int ignore_x_error(Display *, XErrorEvent *) { return 0; }
+const bool x_errors_ignored = [] {
+  XSetErrorHandler(ignore_x_error);
+  return true;
+}();
+
 void stop_private_screen() {
   for (pid_t pid : {wm_pid, xvfb_pid}) {
     if (pid <= 0) continue;
