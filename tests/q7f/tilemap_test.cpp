@@ -223,6 +223,34 @@ TEST_F(TilemapDrawing, TheBackLayerScrollsAtHalfTheCameraSpeed) {
   }
 }
 
+// A static layer is fixed to the screen, whatever the camera does, and
+// unlike a scrolling one draws tile 0 too.
+TEST_F(TilemapDrawing, AStaticLayerNeverScrollsAndDrawsTileZero) {
+  TilemapPtr map(q7f_create_tilemap(3, 2, 1));
+  Q7F_TILEMAP_LAYER *layer = map->layer[0];
+  layer->flags = Q7F_TILEMAP_LAYER_FLAG_STATIC;
+  layer->data[0][1] = 1;
+  layer->data[1][0] = 3;
+  q7f_test::Pixels still = draw(map.get(), 0, 0, 0);
+  al_destroy_bitmap(last_);
+  for (float camera : {40.0f, -70.0f}) {
+    SCOPED_TRACE(camera);
+    EXPECT_TRUE(draw(map.get(), 0, camera, camera / 3) == still);
+    al_destroy_bitmap(last_);
+  }
+  struct Case {
+    int x, y;
+    uint32_t rgba;
+  };
+  constexpr Case cases[] = {
+      {8, 8, 0x808080FF},     // tile 0, grey
+      {24, 8, 0xDC2828FF},    // tile 1, red
+      {8, 24, 0x2828DCFF},    // tile 3, blue
+      {56, 8, 0x000000FF},    // beyond the layer's three columns
+  };
+  for (const Case &c : cases) EXPECT_EQ(still.at(c.x, c.y), c.rgba) << c.x << ", " << c.y;
+}
+
 TEST_F(TilemapDrawing, BrokenLayersAndTileNumbersDrawNothingOrStayInside) {
   TilemapPtr map(q7f_create_tilemap(3, 2, 1));
   Q7F_TILEMAP_LAYER *layer = map->layer[0];
