@@ -358,6 +358,8 @@ TEST_F(CollisionMap, HostileFilesAreRefused) {
 TEST_F(CollisionMap, DamagedCopiesOfAGoodFileNeverFault) {
   MapPtr map = make_small_map();
   Bytes good = q7f_test::saved_bytes([&](ALLEGRO_FILE *f) { return q7f_save_collision_tilemap_f(map.get(), f); });
+  // What this checks is that no copy faults while it is loaded and used:
+  // the sanitizer build fails it on any bad read, leak or undefined behaviour.
   testing::internal::CaptureStdout();
   for (const Bytes &variant : q7f_test::hostile_variants(good, 15)) {
     ALLEGRO_FILE *file = q7f_test::open_bytes(variant);

@@ -147,10 +147,21 @@ TEST_F(TilemapLayers, HostileFilesAreRefused) {
 TEST_F(TilemapLayers, DamagedCopiesOfAGoodFileNeverFault) {
   TilemapPtr map = make_two_layers();
   Bytes good = q7f_test::saved_bytes([&](ALLEGRO_FILE *f) { return q7f_save_tilemap_f(map.get(), f); });
+  // No copy may fault: the sanitizer build fails this test on any bad read,
+  // leak or undefined behaviour. A copy that loads holds only layers of a
+  // size it could have been made with.
   for (const Bytes &variant : q7f_test::hostile_variants(good, 14)) {
     ALLEGRO_FILE *file = q7f_test::open_bytes(variant);
-    q7f_destroy_tilemap(q7f_load_tilemap_f(file));
+    TilemapPtr loaded(q7f_load_tilemap_f(file));
     al_fclose(file);
+    if (!loaded) continue;
+    ASSERT_GE(loaded->layers, 0);
+    ASSERT_LE(loaded->layers, Q7F_MAX_TILEMAP_LAYERS);
+    for (int i = 0; i < loaded->layers; i++) {
+      ASSERT_NE(loaded->layer[i], nullptr);
+      EXPECT_GT(loaded->layer[i]->width, 0);
+      EXPECT_GT(loaded->layer[i]->height, 0);
+    }
   }
 }
 
