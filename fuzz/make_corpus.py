@@ -148,6 +148,11 @@ put("demo", "keys_and_motion", head + keyed + demo_tick(0, 1, 1, 0, 0, [demo_eve
 put("demo", "future", b"MRBLDEMO" + struct.pack("<HI", 9, 1) + demo_tick(0, 0, 0, 0, 0, []) + b"\x00")
 put("demo", "too_many_events", head + bytes([1, 0]) + struct.pack("<hhhhB", 0, 0, 0, 0, 255) + demo_event(1, 1) * 4)
 put("demo", "bad_event", head + demo_tick(0, 0, 0, 0, 0, [demo_event(9, 60000)]) + b"\x00")
+# The second version adds what a controller gave: flags and the movement as floats.
+def input_state(x, y, flags):
+    return struct.pack("<BHffB", 6, flags, x, y, 0)
+controlled = b"".join(demo_tick(0, 270, 220, 0, 0, [input_state(i / 30 - 1, 0.5, i % 16)]) for i in range(60))
+put("demo", "controller", b"MRBLDEMO" + struct.pack("<HI", 2, 2026) + controlled + b"\x00")
 
 # Binary formats: the walker example's data, made by the framework's savers.
 for reader, name in [("animation", "walker.animation"), ("collision_map", "walker.collision"),

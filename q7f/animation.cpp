@@ -94,6 +94,16 @@ bool shown_at(Q7F_ANIMATION *animation, int tick, int flags, Shown *shown) {
   return true;
 }
 
+// The scale from the shown bitmap's units to the frame's: a frame may be
+// drawn larger or smaller than its bitmap, and differently on each axis.
+// False when there is none, for a bitmap or frame without a size.
+bool frame_scale(const Shown &shown, float *fx, float *fy) {
+  if (shown.bitmap->target_width <= 0 || shown.bitmap->target_height <= 0) return false;
+  *fx = shown.frame->width / shown.bitmap->target_width;
+  *fy = shown.frame->height / shown.bitmap->target_height;
+  return *fx != 0 && *fy != 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- start-up and records
@@ -283,12 +293,8 @@ void q7f_draw_rotated_scaled_animation(Q7F_ANIMATION *animation, ALLEGRO_COLOR t
                                        float cy, float x, float y, float z, float angle, float scale,
                                        int flags) {
   Shown s;
-  if (!shown_at(animation, tick, flags, &s)) return;
-  // A bitmap without a size cannot give the frame's scale.
-  if (s.bitmap->target_width <= 0 || s.bitmap->target_height <= 0) return;
-  float sx = s.frame->width / s.bitmap->target_width;
-  float sy = s.frame->height / s.bitmap->target_height;
-  if (sx == 0 || sy == 0) return;
+  float sx = 0, sy = 0;
+  if (!shown_at(animation, tick, flags, &s) || !frame_scale(s, &sx, &sy)) return;
   q7f_draw_scaled_rotated_bitmap(s.bitmap, tint, cx / sx - s.frame->x, cy / sy - s.frame->y, x + s.ox, y + s.oy,
                                  z + s.frame->z, angle, sx * scale, sy * scale, s.flags);
 }
@@ -297,13 +303,8 @@ void q7f_draw_scaled_rotated_animation_region(Q7F_ANIMATION *animation, ALLEGRO_
                                               float sy, float sw, float sh, float cx, float cy, float x, float y,
                                               float z, float scale, float angle, int flags) {
   Shown s;
-  if (!shown_at(animation, tick, flags, &s)) return;
-  if (s.bitmap->target_width <= 0 || s.bitmap->target_height <= 0) return;
-  // Frame units to the bitmap's own: the frame may be drawn larger or
-  // smaller than its bitmap, and differently on each axis.
-  float fx = s.frame->width / s.bitmap->target_width;
-  float fy = s.frame->height / s.bitmap->target_height;
-  if (fx == 0 || fy == 0) return;
+  float fx = 0, fy = 0;
+  if (!shown_at(animation, tick, flags, &s) || !frame_scale(s, &fx, &fy)) return;
   _q7f_draw_scaled_rotated_bitmap_region(s.bitmap, sx / fx, sy / fy, sw / fx, sh / fy, tint, cx / fx, cy / fy,
                                          x + s.ox, y + s.oy, z + s.frame->z, fx * scale, fy * scale, angle, s.flags);
 }

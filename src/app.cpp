@@ -243,6 +243,7 @@ void app_logic(void *data) {
   if (mrb_use_fullscreen_key()) mrb_toggle_fullscreen(app);
   if (screenshot_requested()) screenshot_pending = true;
   if (!app->text_entry) mrb_read_input(&app->input);
+  mrb_demo_input(app);
   mrb_choose_pointer_source(app);
   mrb_absorb_warp_motion(app);
   mrb_pause_on_focus_loss(app);

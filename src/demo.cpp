@@ -87,6 +87,11 @@ GivenTick given = {};
 // Set while the tick's record is handed to the game as input events.
 bool giving_events = false;
 
+// The tick given to the game this tick, which the input read after it
+// completes: a recording writes it once the controller's part is in.
+bool tick_pending = false;
+MRB_DEMO_TICK pending = {};
+
 }  // namespace
 
 // ---------------------------------------------------------------- internal functions
@@ -125,6 +130,7 @@ void units_to_window(float *x, float *y) {
 void reset_pointer() {
   given = {};
   live = {};
+  tick_pending = false;
   played_ticks = 0;
   stop_requested = false;
   if (!al_is_mouse_installed()) return;
@@ -418,6 +424,9 @@ void give_recorded_event(APP_INSTANCE *app, const MRB_DEMO_EVENT &kept) {
   ALLEGRO_EVENT event = {};
   double now = al_get_time();
   switch (kept.kind) {
+    case MRB_DEMO_INPUT_STATE:
+      return;  // given once the input is read
+
     case MRB_DEMO_FOCUS_LOST:
     case MRB_DEMO_FOCUS_BACK:
       event.display.type = kept.kind == MRB_DEMO_FOCUS_LOST ? ALLEGRO_EVENT_DISPLAY_SWITCH_OUT
@@ -462,6 +471,32 @@ void give_tick(APP_INSTANCE *app, const MRB_DEMO_TICK &tick) {
   }
   given = {true, tick, x, y};
   for (int i = 0; i < tick.events && i < MRB_DEMO_MAX_EVENTS; i++) give_recorded_event(app, tick.event[i]);
+}
+
+// The input state the game read, as a recording keeps it; false when no
+// controller was in use, which the keys in the record replay by themselves.
+bool read_input_state(const MRB_INPUT &input, MRB_DEMO_EVENT *kept) {
+  if (input.joystick_number < 0 && !input.joystick_lost) return false;
+  uint16_t flags = (input.move_x_pressed ? MRB_DEMO_INPUT_MOVE_X_PRESSED : 0) |
+                   (input.move_y_pressed ? MRB_DEMO_INPUT_MOVE_Y_PRESSED : 0) |
+                   (input.button ? MRB_DEMO_INPUT_BUTTON : 0) | (input.joystick_lost ? MRB_DEMO_INPUT_JOYSTICK_LOST : 0);
+  *kept = mrb_make_demo_input_event(input.move_x, input.move_y, flags);
+  return true;
+}
+
+// Playback: what the record says the game read; a live controller has no say.
+void give_input_state(MRB_INPUT *input, const MRB_DEMO_TICK &tick) {
+  input->joystick_lost = false;
+  for (int i = 0; i < tick.events && i < MRB_DEMO_MAX_EVENTS; i++) {
+    const MRB_DEMO_EVENT &kept = tick.event[i];
+    if (kept.kind != MRB_DEMO_INPUT_STATE) continue;
+    input->move_x = mrb_demo_input_x(kept);
+    input->move_y = mrb_demo_input_y(kept);
+    input->move_x_pressed = kept.keycode & MRB_DEMO_INPUT_MOVE_X_PRESSED;
+    input->move_y_pressed = kept.keycode & MRB_DEMO_INPUT_MOVE_Y_PRESSED;
+    input->button = kept.keycode & MRB_DEMO_INPUT_BUTTON;
+    input->joystick_lost = kept.keycode & MRB_DEMO_INPUT_JOYSTICK_LOST;
+  }
 }
 
 // False when what was written could not be flushed.
@@ -573,15 +608,14 @@ void app_avc_render_proc(void *data) {
 }
 
 void mrb_demo_logic(APP_INSTANCE *app) {
+  tick_pending = false;
+  app->input.controller_held = app->demo_file && !app->demo_recording;
   if (!app->demo_file || app->demo_finished) return;
   MRB_DEMO_TICK tick;
   if (app->demo_recording) {
-    tick = sample_live_input();
-    if (!mrb_write_demo_tick(app->demo_file, tick)) {
-      stop_failed_recording(app);
-      return;
-    }
-    give_tick(app, tick);
+    pending = sample_live_input();
+    tick_pending = true;
+    give_tick(app, pending);
     return;
   }
   MrbDemoRead read = stop_requested ? MrbDemoRead::END : mrb_read_demo_tick(app->demo_file, playing_version, &tick);
@@ -595,7 +629,21 @@ void mrb_demo_logic(APP_INSTANCE *app) {
     return;
   }
   played_ticks++;
+  pending = tick;
+  tick_pending = true;
   give_tick(app, tick);
+}
+
+void mrb_demo_input(APP_INSTANCE *app) {
+  if (!tick_pending || !app->demo_file) return;
+  tick_pending = false;
+  if (!app->demo_recording) {
+    give_input_state(&app->input, pending);
+    return;
+  }
+  MRB_DEMO_EVENT kept;
+  if (read_input_state(app->input, &kept)) mrb_add_demo_event(&pending, kept);
+  if (!mrb_write_demo_tick(app->demo_file, pending)) stop_failed_recording(app);
 }
 
 bool mrb_demo_event(APP_INSTANCE *app, const ALLEGRO_EVENT *event) {
@@ -607,7 +655,10 @@ bool mrb_demo_event(APP_INSTANCE *app, const ALLEGRO_EVENT *event) {
   }
   track_live_pointer(event);
   MRB_DEMO_EVENT kept;
-  if (record_event(event, &kept)) mrb_add_demo_event(&live.events, kept);
+  // The last place of a tick is kept for the controller's input state.
+  if (record_event(event, &kept) && live.events.events < MRB_DEMO_MAX_EVENTS - 1) {
+    mrb_add_demo_event(&live.events, kept);
+  }
   return true;
 }
 

@@ -8,8 +8,8 @@
 // focus events never reach the game directly: each tick starts by turning
 // that tick's record into the same input events for the game, whether the
 // record was just taken from live input (recording) or read from the file
-// (playback). Both runs therefore see identical input. Controllers are not
-// part of the file. Playback and capture hold back the saving of the
+// (playback). Both runs therefore see identical input. Of a controller, the
+// file keeps what the game read from it through its input state. Playback and capture hold back the saving of the
 // player's files, and no game of a demo touches the stored best scores.
 #pragma once
 
@@ -43,6 +43,10 @@ void app_avc_render_proc(void *data);
 // or replays it, and ends playback at the end of the file, at a damaged
 // record (with a line, and `demo_failed` set) or on Escape.
 void mrb_demo_logic(APP_INSTANCE *app);
+// The demo's part of a tick once the input is read: a recording keeps what
+// the game read from a controller in use, and writes the tick; playback
+// gives the game what the record kept in place of any live controller.
+void mrb_demo_input(APP_INSTANCE *app);
 // True when a demo takes the event: live mouse, touch, key and focus input
 // while a demo runs, which reaches the game only through the tick's record.
 bool mrb_demo_event(APP_INSTANCE *app, const ALLEGRO_EVENT *event);

@@ -34,7 +34,31 @@ bool read_exactly(ALLEGRO_FILE *file, unsigned char *bytes, size_t size) {
   return al_fread(file, bytes, size) == size;
 }
 
-bool known_kind(uint8_t kind) { return kind >= MRB_DEMO_KEY_DOWN && kind <= MRB_DEMO_FOCUS_BACK; }
+uint32_t float_bits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+float bits_float(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// A movement the game can have read: finite and within one unit.
+bool movement(uint32_t bits) {
+  float value = bits_float(bits);
+  return std::isfinite(value) && std::fabs(value) <= 1.0f;
+}
+
+// Whether the event can be one of a file of the version.
+bool valid_event(const MRB_DEMO_EVENT &event, int version) {
+  if (event.kind >= MRB_DEMO_KEY_DOWN && event.kind <= MRB_DEMO_FOCUS_BACK) return event.keycode < ALLEGRO_KEY_MAX;
+  if (event.kind != MRB_DEMO_INPUT_STATE || version < 2) return false;
+  return (event.keycode & ~MRB_DEMO_INPUT_ALL) == 0 && movement(static_cast<uint32_t>(event.unichar)) &&
+         movement(event.modifiers) && !event.repeat;
+}
 
 // The touch byte and the pointer, which both layouts start a tick with.
 void take_pointer(const unsigned char **at, MRB_DEMO_TICK *tick) {
@@ -51,7 +75,7 @@ MrbDemoRead read_old_tick(ALLEGRO_FILE *file, MRB_DEMO_TICK *tick) {
   return MrbDemoRead::TICK;
 }
 
-MrbDemoRead read_event(ALLEGRO_FILE *file, MRB_DEMO_EVENT *event) {
+MrbDemoRead read_event(ALLEGRO_FILE *file, int version, MRB_DEMO_EVENT *event) {
   unsigned char bytes[MRB_DEMO_EVENT_SIZE];
   if (!read_exactly(file, bytes, sizeof bytes)) return MrbDemoRead::DAMAGED;
   const unsigned char *at = bytes;
@@ -60,10 +84,10 @@ MrbDemoRead read_event(ALLEGRO_FILE *file, MRB_DEMO_EVENT *event) {
   event->unichar = static_cast<int32_t>(take(&at, 4));
   event->modifiers = take(&at, 4);
   event->repeat = take(&at, 1) != 0;
-  return known_kind(event->kind) && event->keycode < ALLEGRO_KEY_MAX ? MrbDemoRead::TICK : MrbDemoRead::DAMAGED;
+  return valid_event(*event, version) ? MrbDemoRead::TICK : MrbDemoRead::DAMAGED;
 }
 
-MrbDemoRead read_tick(ALLEGRO_FILE *file, MRB_DEMO_TICK *tick) {
+MrbDemoRead read_tick(ALLEGRO_FILE *file, int version, MRB_DEMO_TICK *tick) {
   unsigned char bytes[MRB_DEMO_TICK_SIZE - 1];
   if (!read_exactly(file, bytes, sizeof bytes)) return MrbDemoRead::DAMAGED;
   const unsigned char *at = bytes;
@@ -74,7 +98,7 @@ MrbDemoRead read_tick(ALLEGRO_FILE *file, MRB_DEMO_TICK *tick) {
   tick->events = *at++;
   if (tick->events > MRB_DEMO_MAX_EVENTS) return MrbDemoRead::DAMAGED;
   for (int i = 0; i < tick->events; i++) {
-    if (read_event(file, &tick->event[i]) != MrbDemoRead::TICK) return MrbDemoRead::DAMAGED;
+    if (read_event(file, version, &tick->event[i]) != MrbDemoRead::TICK) return MrbDemoRead::DAMAGED;
   }
   return MrbDemoRead::TICK;
 }
@@ -99,6 +123,19 @@ bool mrb_add_demo_event(MRB_DEMO_TICK *tick, const MRB_DEMO_EVENT &event) {
   tick->event[tick->events++] = event;
   return true;
 }
+
+MRB_DEMO_EVENT mrb_make_demo_input_event(float move_x, float move_y, uint16_t flags) {
+  MRB_DEMO_EVENT event = {};
+  event.kind = MRB_DEMO_INPUT_STATE;
+  event.keycode = flags & MRB_DEMO_INPUT_ALL;
+  event.unichar = static_cast<int32_t>(float_bits(move_x));
+  event.modifiers = float_bits(move_y);
+  return event;
+}
+
+float mrb_demo_input_x(const MRB_DEMO_EVENT &event) { return bits_float(static_cast<uint32_t>(event.unichar)); }
+
+float mrb_demo_input_y(const MRB_DEMO_EVENT &event) { return bits_float(event.modifiers); }
 
 bool mrb_write_demo_header(ALLEGRO_FILE *file, uint32_t seed) {
   if (!file) return false;
@@ -157,5 +194,5 @@ MrbDemoRead mrb_read_demo_tick(ALLEGRO_FILE *file, int version, MRB_DEMO_TICK *t
   if (marker == MRB_DEMO_END_MARKER) return MrbDemoRead::END;
   if (marker != MRB_DEMO_TICK_MARKER) return MrbDemoRead::DAMAGED;
   *tick = {};
-  return version == 0 ? read_old_tick(file, tick) : read_tick(file, tick);
+  return version == 0 ? read_old_tick(file, tick) : read_tick(file, version, tick);
 }

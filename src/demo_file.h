@@ -10,6 +10,12 @@
 // an unsigned 32-bit value and whether the character repeats (1 or 0). An
 // end marker 0 closes the demo. All integers little-endian.
 //
+// From version 2 a tick in which a controller was in use also holds an event
+// of kind 6 with what the game read from its input that tick: the flags
+// (MRB_DEMO_INPUT_*) in place of the key code and the movement's x and y as
+// 32-bit floats (their IEEE bits) in place of the character and modifiers.
+// Version 1 files still play; they have no such events.
+//
 // Files made before the header existed hold the seed, then six-byte ticks
 // (marker, touch, pointer) and the end marker; they still play, with motion
 // worked out from the pointer and no key or window events.
@@ -21,7 +27,7 @@
 
 inline constexpr char MRB_DEMO_SIGNATURE[] = "MRBLDEMO";
 inline constexpr int MRB_DEMO_SIGNATURE_SIZE = 8;
-inline constexpr int MRB_DEMO_VERSION = 1;
+inline constexpr int MRB_DEMO_VERSION = 2;
 inline constexpr int MRB_DEMO_SEED_SIZE = 4;
 inline constexpr int MRB_DEMO_HEADER_SIZE = MRB_DEMO_SIGNATURE_SIZE + 2 + MRB_DEMO_SEED_SIZE;
 inline constexpr int MRB_DEMO_OLD_TICK_SIZE = 6;
@@ -40,6 +46,16 @@ enum MRB_DEMO_EVENT_KIND : uint8_t {
   MRB_DEMO_KEY_CHAR = 3,
   MRB_DEMO_FOCUS_LOST = 4,
   MRB_DEMO_FOCUS_BACK = 5,
+  MRB_DEMO_INPUT_STATE = 6,
+};
+
+// The flags of an input-state event.
+enum MRB_DEMO_INPUT_FLAG : uint16_t {
+  MRB_DEMO_INPUT_MOVE_X_PRESSED = 1,
+  MRB_DEMO_INPUT_MOVE_Y_PRESSED = 2,
+  MRB_DEMO_INPUT_BUTTON = 4,
+  MRB_DEMO_INPUT_JOYSTICK_LOST = 8,
+  MRB_DEMO_INPUT_ALL = 15,
 };
 
 // A key or window event of a tick.
@@ -82,6 +98,12 @@ MRB_DEMO_TICK mrb_make_demo_tick(bool touch, float x, float y);
 int16_t mrb_demo_motion_steps(float units);
 // Adds an event to the tick; false when the tick is full.
 bool mrb_add_demo_event(MRB_DEMO_TICK *tick, const MRB_DEMO_EVENT &event);
+// An input-state event for the movement and flags; the movement is kept as
+// the exact float.
+MRB_DEMO_EVENT mrb_make_demo_input_event(float move_x, float move_y, uint16_t flags);
+// The movement of an input-state event.
+float mrb_demo_input_x(const MRB_DEMO_EVENT &event);
+float mrb_demo_input_y(const MRB_DEMO_EVENT &event);
 
 // The signature, the current version and the seed.
 bool mrb_write_demo_header(ALLEGRO_FILE *file, uint32_t seed);

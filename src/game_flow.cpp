@@ -40,16 +40,21 @@ constexpr int FULL_MINUTE_TICKS = 3599;
 constexpr int WOAH_COMBO = 9;
 constexpr int WOAH_TICKS = 60;
 constexpr int SEE_IT_THROUGH_LEVEL = 10;
-// The uploaded flag of a best score made under custom rules.
-constexpr const char *NEVER_UPLOADED = "custom rules";
+// The mark an earlier build put on a best made under custom rules, which it
+// kept under the genuine best's key; such a best is not genuine.
+constexpr const char *CUSTOM_RULES_MARK = "custom rules";
 
-// The user-data keys of each mode's best score.
+// The user-data keys of each mode's best score, and of its best under custom
+// rules. The latter have keys of their own, which no upload ever reads, so
+// that a custom best never displaces a genuine one still waiting to be sent.
 struct ScoreKeys {
   const char *score, *level, *uploaded;
+  const char *custom_score, *custom_level;
 };
 constexpr ScoreKeys SCORE_KEYS[] = {
-    {"High Score", "High Score Level", "Score Uploaded"},
-    {"High Score Easy", "High Score Level Easy", "Easy Score Uploaded"},
+    {"High Score", "High Score Level", "Score Uploaded", "Custom Rules High Score", "Custom Rules High Score Level"},
+    {"High Score Easy", "High Score Level Easy", "Easy Score Uploaded", "Custom Rules High Score Easy",
+     "Custom Rules High Score Level Easy"},
 };
 
 }  // namespace
@@ -201,10 +206,27 @@ bool stored_score(const char *key, unsigned *score) {
   return true;
 }
 
+// A best under custom rules, kept as a plain number: it never leaves the machine.
+bool stored_custom_score(const char *key, unsigned *score) {
+  const char *text = al_get_config_value(q7f_user_data, GAME_DATA, key);
+  if (!text || *text < '0' || *text > '9') return false;
+  char *end = nullptr;
+  unsigned long value = std::strtoul(text, &end, 10);
+  if (*end != '\0' || value > 0xFFFFFFFFul) return false;
+  *score = static_cast<unsigned>(value);
+  return true;
+}
+
+void set_number(const char *key, unsigned value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%u", value);
+  al_set_config_value(q7f_user_data, GAME_DATA, key, text);
+}
+
 // Keeps the best score of the game's mode in the user data. True when an
 // upload of it is due. A game of a demo is someone else's, or a replay, and
-// leaves the player's best alone. A best made under custom rules is kept
-// but marked so that no later upload sends it.
+// leaves the player's best alone. A best made under custom rules goes to keys
+// of its own and leaves the genuine best, and its upload mark, as they were.
 bool keep_high_score(APP_INSTANCE *app) {
   MRB_GAME &game = app->game;
   if (!q7f_user_data || app->demo_file) return false;
@@ -212,20 +234,25 @@ bool keep_high_score(APP_INSTANCE *app) {
   const ScoreKeys &keys = SCORE_KEYS[mode];
   unsigned score = static_cast<unsigned>(std::max(game.score, 0));
   unsigned stored = 0;
-  bool upload_due = false;
-  if (!stored_score(keys.score, &stored) || stored < score) {
-    al_set_config_value(q7f_user_data, GAME_DATA, keys.uploaded, game.custom_rules ? NEVER_UPLOADED : "false");
-    upload_due = !game.custom_rules;
+  if (game.custom_rules) {
+    if (!stored_custom_score(keys.custom_score, &stored) || stored < score) {
+      set_number(keys.custom_score, score);
+      set_number(keys.custom_level, static_cast<unsigned>(game.level + 1));
+      q7f_save_user_data();
+    }
+    return false;
   }
   const char *uploaded = al_get_config_value(q7f_user_data, GAME_DATA, keys.uploaded);
-  if (uploaded && std::strcmp(uploaded, "false") == 0) upload_due = true;
-  if (score >= game.high_score[mode]) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%u", mrb_leaderboard_obfuscate_score(static_cast<int>(game.high_score[mode])));
-    al_set_config_value(q7f_user_data, GAME_DATA, keys.score, text);
-    std::snprintf(text, sizeof text, "%d", game.level + 1);
-    al_set_config_value(q7f_user_data, GAME_DATA, keys.level, text);
+  bool genuine = !(uploaded && std::strcmp(uploaded, CUSTOM_RULES_MARK) == 0) && stored_score(keys.score, &stored);
+  bool upload_due = false;
+  if (!genuine || stored < score) {
+    set_number(keys.score, mrb_leaderboard_obfuscate_score(static_cast<int>(score)));
+    set_number(keys.level, static_cast<unsigned>(game.level + 1));
+    al_set_config_value(q7f_user_data, GAME_DATA, keys.uploaded, "false");
+    upload_due = true;
   }
+  uploaded = al_get_config_value(q7f_user_data, GAME_DATA, keys.uploaded);
+  if (uploaded && std::strcmp(uploaded, "false") == 0) upload_due = true;
   // Saved in every case, so that a due upload is remembered.
   q7f_save_user_data();
   return upload_due;

@@ -203,7 +203,7 @@ void mrb_read_input(MRB_INPUT *input) {
   read_key_directions(input);
   read_key_button(input);
   q7f_update_input_handler_state(input->handler);
-  if (controller_in_use(input)) read_controller(input);
+  if (!input->controller_held && controller_in_use(input)) read_controller(input);
   limit_movement(input);
 }
 

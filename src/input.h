@@ -16,6 +16,9 @@ struct MRB_INPUT {
   bool move_x_pressed, move_y_pressed;  // cleared by their consumers
   bool button;                          // some other button went down this tick
   float dead_zone;
+  // Set while a demo plays: the controller is not read, and the demo gives
+  // what it gave when the demo was recorded.
+  bool controller_held;
 };
 
 // Creates the handler, mapped to the first controller when there is one, with

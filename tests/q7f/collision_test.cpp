@@ -90,6 +90,7 @@ TEST_F(CollisionMap, AnObjectMovedAgainstTheMapEndsWhereExpected) {
       {"stands still on flat ground", 120, 112, 0, 2, 30, 120, 112},
       {"walks right along flat ground", 100, 112, 2, 2, 10, 120, 112},
       {"walks left into a wall", 60, 112, -3, 2, 20, 32, 112},
+      {"walks right into a wall, from the map's repeat on the left", -12, 48, 3, 0, 10, 0, 48},
       {"jumps into a ceiling", 40, 100, 0, -3, 30, 40, 48},
       {"climbs a 45-degree slope onto the platform", 150, 112, 1, 2, 60, 210, 96},
       {"walks down the 45-degree slope to the floor", 200, 96, -1, 2, 60, 140, 112},
@@ -357,6 +358,8 @@ TEST_F(CollisionMap, HostileFilesAreRefused) {
 TEST_F(CollisionMap, DamagedCopiesOfAGoodFileNeverFault) {
   MapPtr map = make_small_map();
   Bytes good = q7f_test::saved_bytes([&](ALLEGRO_FILE *f) { return q7f_save_collision_tilemap_f(map.get(), f); });
+  // What this checks is that no copy faults while it is loaded and used:
+  // the sanitizer build fails it on any bad read, leak or undefined behaviour.
   testing::internal::CaptureStdout();
   for (const Bytes &variant : q7f_test::hostile_variants(good, 15)) {
     ALLEGRO_FILE *file = q7f_test::open_bytes(variant);

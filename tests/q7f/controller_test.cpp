@@ -313,6 +313,39 @@ TEST_F(Controllers, AxisValuesFollowCalibrationInversionAndRawReadings) {
   q7f_destroy_controller(controller);
 }
 
+// A key and a mouse button, pressed and let go as the framework receives
+// them, reach their bindings' states through the keyboard and mouse states.
+TEST_F(Controllers, AKeyAndAMouseButtonFromTheEventsAreSampled) {
+  Q7F_CONTROLLER *controller = q7f_create_controller(2);
+  controller->binding[0] = {Q7F_CONTROLLER_KEY, 0, ALLEGRO_KEY_Z, 0, 0, 0, 0, 0, 0, 0};
+  controller->binding[1] = {Q7F_CONTROLLER_MOUSE_BUTTON, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  struct Step {
+    const char *what;
+    ALLEGRO_EVENT event;
+    bool key_held, key_pressed, button_held, button_released;
+  };
+  const Step steps[] = {
+      {"Z goes down", q7f_test::key_event(ALLEGRO_EVENT_KEY_DOWN, ALLEGRO_KEY_Z), true, true, false, false},
+      {"the left button goes down", q7f_test::mouse_event(ALLEGRO_EVENT_MOUSE_BUTTON_DOWN, 5, 5, 1), true, false,
+       true, false},
+      {"Z is let go", q7f_test::key_event(ALLEGRO_EVENT_KEY_UP, ALLEGRO_KEY_Z), false, false, true, false},
+      {"the button is let go", q7f_test::mouse_event(ALLEGRO_EVENT_MOUSE_BUTTON_UP, 5, 5, 1), false, false, false,
+       true},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.what);
+    ALLEGRO_EVENT event = s.event;
+    q7f_event_handler(&event);
+    q7f_read_controller(controller);
+    q7f_update_controller(controller);
+    EXPECT_EQ(controller->state[0].held, s.key_held);
+    EXPECT_EQ(controller->state[0].pressed, s.key_pressed);
+    EXPECT_EQ(controller->state[1].held, s.button_held);
+    EXPECT_EQ(controller->state[1].released, s.button_released);
+  }
+  q7f_destroy_controller(controller);
+}
+
 TEST_F(Controllers, EdgesFollowHeldFromTickToTick) {
   Q7F_CONTROLLER *controller = q7f_create_controller(1);
   controller->binding[0] = {Q7F_CONTROLLER_JOYSTICK_BUTTON, 0, 2, 0, 0, 0, 0, 0, 0, 0};

@@ -147,10 +147,21 @@ TEST_F(TilemapLayers, HostileFilesAreRefused) {
 TEST_F(TilemapLayers, DamagedCopiesOfAGoodFileNeverFault) {
   TilemapPtr map = make_two_layers();
   Bytes good = q7f_test::saved_bytes([&](ALLEGRO_FILE *f) { return q7f_save_tilemap_f(map.get(), f); });
+  // No copy may fault: the sanitizer build fails this test on any bad read,
+  // leak or undefined behaviour. A copy that loads holds only layers of a
+  // size it could have been made with.
   for (const Bytes &variant : q7f_test::hostile_variants(good, 14)) {
     ALLEGRO_FILE *file = q7f_test::open_bytes(variant);
-    q7f_destroy_tilemap(q7f_load_tilemap_f(file));
+    TilemapPtr loaded(q7f_load_tilemap_f(file));
     al_fclose(file);
+    if (!loaded) continue;
+    ASSERT_GE(loaded->layers, 0);
+    ASSERT_LE(loaded->layers, Q7F_MAX_TILEMAP_LAYERS);
+    for (int i = 0; i < loaded->layers; i++) {
+      ASSERT_NE(loaded->layer[i], nullptr);
+      EXPECT_GT(loaded->layer[i]->width, 0);
+      EXPECT_GT(loaded->layer[i]->height, 0);
+    }
   }
 }
 
@@ -221,6 +232,34 @@ TEST_F(TilemapDrawing, TheBackLayerScrollsAtHalfTheCameraSpeed) {
   for (int y : {5, 50, 100}) {
     for (int x : {0, 30, 90, 120}) EXPECT_EQ(at_32.at(x, y), at_0.at(x + 16, y)) << x << ", " << y;
   }
+}
+
+// A static layer is fixed to the screen, whatever the camera does, and
+// unlike a scrolling one draws tile 0 too.
+TEST_F(TilemapDrawing, AStaticLayerNeverScrollsAndDrawsTileZero) {
+  TilemapPtr map(q7f_create_tilemap(3, 2, 1));
+  Q7F_TILEMAP_LAYER *layer = map->layer[0];
+  layer->flags = Q7F_TILEMAP_LAYER_FLAG_STATIC;
+  layer->data[0][1] = 1;
+  layer->data[1][0] = 3;
+  q7f_test::Pixels still = draw(map.get(), 0, 0, 0);
+  al_destroy_bitmap(last_);
+  for (float camera : {40.0f, -70.0f}) {
+    SCOPED_TRACE(camera);
+    EXPECT_TRUE(draw(map.get(), 0, camera, camera / 3) == still);
+    al_destroy_bitmap(last_);
+  }
+  struct Case {
+    int x, y;
+    uint32_t rgba;
+  };
+  constexpr Case cases[] = {
+      {8, 8, 0x808080FF},     // tile 0, grey
+      {24, 8, 0xDC2828FF},    // tile 1, red
+      {8, 24, 0x2828DCFF},    // tile 3, blue
+      {56, 8, 0x000000FF},    // beyond the layer's three columns
+  };
+  for (const Case &c : cases) EXPECT_EQ(still.at(c.x, c.y), c.rgba) << c.x << ", " << c.y;
 }
 
 TEST_F(TilemapDrawing, BrokenLayersAndTileNumbersDrawNothingOrStayInside) {

@@ -155,6 +155,8 @@ TEST_F(Tilesets, DamagedCopiesOfAGoodFileNeverFault) {
   tileset->tile[0]->frame_list_total = 2;
   Bytes good = q7f_test::saved_bytes([&](ALLEGRO_FILE *f) { return q7f_save_tileset_f(tileset.get(), f); });
   ASSERT_FALSE(good.empty());
+  // What this checks is that no copy faults while it is loaded and used:
+  // the sanitizer build fails it on any bad read, leak or undefined behaviour.
   testing::internal::CaptureStdout();
   for (const Bytes &variant : q7f_test::hostile_variants(good, 13)) {
     ALLEGRO_FILE *file = q7f_test::open_bytes(variant);

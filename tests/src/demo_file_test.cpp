@@ -44,21 +44,24 @@ TEST(DemoFile, TheHeaderATickWithEventsAndTheEndAreTheDocumentedBytes) {
   busy.dy = 300;
   ASSERT_TRUE(mrb_add_demo_event(&busy, {MRB_DEMO_KEY_CHAR, ALLEGRO_KEY_A, 0x1F600, 0x81, true}));
   ASSERT_TRUE(mrb_add_demo_event(&busy, {MRB_DEMO_FOCUS_LOST, 0, 0, 0, false}));
+  ASSERT_TRUE(mrb_add_demo_event(
+      &busy, mrb_make_demo_input_event(0.5f, -1.0f, MRB_DEMO_INPUT_MOVE_X_PRESSED | MRB_DEMO_INPUT_BUTTON)));
   ASSERT_TRUE(mrb_write_demo_tick(file.get(), busy));
   ASSERT_TRUE(mrb_write_demo_end(file.get()));
-  const std::string expected("MRBLDEMO\x01\x00\x78\x56\x34\x12"
+  const std::string expected("MRBLDEMO\x02\x00\x78\x56\x34\x12"
                              "\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
-                             "\x01\x01\x2C\x01\xFE\xFF\xF8\xFF\x2C\x01\x02"
+                             "\x01\x01\x2C\x01\xFE\xFF\xF8\xFF\x2C\x01\x03"
                              "\x03\x01\x00\x00\xF6\x01\x00\x81\x00\x00\x00\x01"
                              "\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                             "\x06\x05\x00\x00\x00\x00\x3F\x00\x00\x80\xBF\x00"
                              "\x00",
-                             14 + 11 + 11 + 24 + 1);
+                             14 + 11 + 11 + 36 + 1);
   EXPECT_EQ(file.written(), expected);
 
   MemoryFile back(expected);
   MRB_DEMO_HEADER header{};
   ASSERT_EQ(mrb_read_demo_header(back.get(), &header), MrbDemoOpen::OK);
-  EXPECT_EQ(header.version, 1);
+  EXPECT_EQ(header.version, 2);
   EXPECT_EQ(header.seed, 0x12345678u);
   MRB_DEMO_TICK read{};
   ASSERT_EQ(mrb_read_demo_tick(back.get(), header.version, &read), MrbDemoRead::TICK);
@@ -68,9 +71,12 @@ TEST(DemoFile, TheHeaderATickWithEventsAndTheEndAreTheDocumentedBytes) {
   EXPECT_EQ(read.x, 300);
   EXPECT_EQ(read.dx, -8);
   EXPECT_EQ(read.dy, 300);
-  ASSERT_EQ(read.events, 2);
+  ASSERT_EQ(read.events, 3);
   EXPECT_EQ(read.event[0], busy.event[0]);
   EXPECT_EQ(read.event[1], busy.event[1]);
+  EXPECT_EQ(read.event[2], busy.event[2]);
+  EXPECT_EQ(mrb_demo_input_x(read.event[2]), 0.5f);
+  EXPECT_EQ(mrb_demo_input_y(read.event[2]), -1.0f);
   EXPECT_EQ(mrb_read_demo_tick(back.get(), header.version, &read), MrbDemoRead::END);
 }
 
@@ -84,7 +90,8 @@ TEST(DemoFile, HeadersAreToldFromOldSeedsAndFromJunk) {
     long next;  // where the first record starts
   };
   const Case cases[] = {
-      {"the current version", std::string("MRBLDEMO\x01\x00\x07\x00\x00\x00\x00", 15), MrbDemoOpen::OK, 1, 7, 14},
+      {"the current version", std::string("MRBLDEMO\x02\x00\x07\x00\x00\x00\x00", 15), MrbDemoOpen::OK, 2, 7, 14},
+      {"the first version", std::string("MRBLDEMO\x01\x00\x07\x00\x00\x00\x00", 15), MrbDemoOpen::OK, 1, 7, 14},
       {"a file without a header", std::string("\x01\x02\x03\x04\x00", 5), MrbDemoOpen::OK, 0, 0x04030201u, 4},
       {"a signature cut short is an old seed", "MRBLDEM", MrbDemoOpen::OK, 0, 0x4C42524Du, 4},
       {"a newer version", std::string("MRBLDEMO\x02\x01\x07\x00\x00\x00", 14), MrbDemoOpen::TOO_NEW, 258, 7, -1},
@@ -165,8 +172,19 @@ TEST(DemoFile, EveryDamagedEndingStopsAfterTheLastWholeRecord) {
   std::string too_many = tick;
   too_many[10] = static_cast<char>(MRB_DEMO_MAX_EVENTS + 1);
   std::string bad_kind = key_event, bad_key = key_event;
-  bad_kind[0] = '\x06';
+  bad_kind[0] = '\x06';  // an input state, which the first version did not have
   bad_key[2] = '\x7F';  // key code 32571
+  // Input states: x 0.5 and y -1 with the button, then with a NaN, a
+  // movement beyond one unit, an unknown flag and the repeat byte set.
+  const std::string input_state("\x06\x04\x00\x00\x00\x00\x3F\x00\x00\x80\xBF\x00", 12);
+  std::string nan_state = input_state, far_state = input_state, flag_state = input_state,
+              repeat_state = input_state, unknown_kind = input_state;
+  nan_state[6] = '\x7F';
+  nan_state[5] = '\xC0';  // 0x7FC00000
+  far_state[6] = '\x40';  // 2.0
+  flag_state[1] = '\x10';
+  repeat_state[11] = '\x01';
+  unknown_kind[0] = '\x07';
   const std::string end(1, '\0');
   struct Case {
     const char *name;
@@ -190,6 +208,12 @@ TEST(DemoFile, EveryDamagedEndingStopsAfterTheLastWholeRecord) {
       {"more events than a tick holds", 1, tick + too_many + std::string(400, '\x01'), 1, MrbDemoRead::DAMAGED},
       {"an unknown event", 1, tick + keyed + bad_kind + end, 1, MrbDemoRead::DAMAGED},
       {"a key code out of range", 1, tick + keyed + bad_key + end, 1, MrbDemoRead::DAMAGED},
+      {"an input state", 2, tick + keyed + input_state + end, 2, MrbDemoRead::END},
+      {"an input state that is not a number", 2, tick + keyed + nan_state + end, 1, MrbDemoRead::DAMAGED},
+      {"a movement beyond one unit", 2, tick + keyed + far_state + end, 1, MrbDemoRead::DAMAGED},
+      {"an unknown input flag", 2, tick + keyed + flag_state + end, 1, MrbDemoRead::DAMAGED},
+      {"an input state that repeats", 2, tick + keyed + repeat_state + end, 1, MrbDemoRead::DAMAGED},
+      {"an unknown event of the second version", 2, tick + keyed + unknown_kind + end, 1, MrbDemoRead::DAMAGED},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

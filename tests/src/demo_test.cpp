@@ -25,6 +25,8 @@
 #include "q7f/rng.h"
 #include "q7f/touch.h"
 #include "q7f/view.h"
+#include "q7f/internal/input.h"
+#include "q7f/joystick.h"
 #include "src/main.h"
 #include "support/events.h"
 #include "support/demo_script.h"
@@ -379,8 +381,8 @@ TEST_F(Demos, BadDemosEndWithALineAndAFailureAndGoodOnesWithout) {
        "Not a demo file, or one damaged before its first tick.\n"},
       {"random bytes", "\x9E\x41\xC3\x07\xB2\x5D\x10\xFF\x88\x23\x6A\xE1\x3C\x99\x02\x70", false, 0, true,
        "Not a demo file, or one damaged before its first tick.\n"},
-      {"a newer version", std::string("MRBLDEMO\x02\x00\x07\x00\x00\x00", 14) + '\0', false, 0, true,
-       "The demo file is of format version 2; this game plays versions up to 1.\n"},
+      {"a newer version", std::string("MRBLDEMO\x03\x00\x07\x00\x00\x00", 14) + '\0', false, 0, true,
+       "The demo file is of format version 3; this game plays versions up to 2.\n"},
   };
   ASSERT_TRUE(q7f_test::write_file(file("first.dem"), good + '\0'));
   ASSERT_TRUE(start({"--play_demo", file("first.dem")}));
@@ -586,6 +588,50 @@ TEST_F(Demos, KeysAndFocusChangesReplayTheSameGame) {
       40);
   EXPECT_GT(farthest, 40) << "the keys steer the player";
   expect_same_runs(keys);
+}
+
+// A stand-in for a plugged-in controller: the game only compares handles.
+char fake_controller;
+ALLEGRO_JOYSTICK *const FAKE_CONTROLLER = reinterpret_cast<ALLEGRO_JOYSTICK *>(&fake_controller);
+
+// A game steered with a controller alone replays without it: its button
+// starts the life and its stick steers, and playback, with no controller
+// plugged in, reaches the same moments.
+TEST_F(Demos, AControllerGameReplaysWithoutTheController) {
+  constexpr int LAYOUT[] = {2, 2, 2};  // three two-axis sticks, then buttons
+  float farthest = 0;
+  Runs runs = record_and_replay(
+      "",
+      [&](int t) {
+        ALLEGRO_JOYSTICK_STATE &state = q7f_joystick_state[0];
+        MRB_INPUT &input = app_->input;
+        if (t == 0) {
+          q7f_joystick[0] = FAKE_CONTROLLER;
+          ALLEGRO_EVENT press = {};
+          press.joystick.type = ALLEGRO_EVENT_JOYSTICK_BUTTON_DOWN;
+          press.joystick.id = FAKE_CONTROLLER;
+          _mrb_follow_joystick(&input, 0, &press);
+          for (int i = 0; i < input.handler->elements; i++) {
+            _q7f_build_input_axis_table(&input.handler->element[i], LAYOUT, 3);
+          }
+          state = {};
+          state.button[0] = 1;
+        }
+        if (t == 2) {
+          state.button[0] = 0;
+          state.stick[0].axis[0] = 0.75f;
+        }
+        if (t == 25) state.stick[0].axis[0] = 0;
+        // Unplugged before the last tick, as it is for the playback.
+        if (t == 39) {
+          q7f_joystick[0] = nullptr;
+          state = {};
+        }
+        farthest = std::max(farthest, app_->game.player.x - 270);
+      },
+      40);
+  EXPECT_GT(farthest, 30) << "the stick steers the player";
+  expect_same_runs(runs);
 }
 
 // Peak signal-to-noise ratio of two pictures of the same size, over red,

@@ -192,23 +192,29 @@ TEST_F(GameEnd, KeepsTheBestScoreEncodedAsAnUnsignedNumber) {
   EXPECT_NE(saved.find("High Score=46157"), std::string::npos) << saved;
 }
 
-// A best made under custom rules is kept but never marked for upload, and
-// a game of a demo, recorded or played, leaves the player's best and its
-// mark alone.
-TEST_F(GameEnd, CustomRulesKeepTheBestUnflaggedAndDemosKeepNothing) {
+// A best made under custom rules is kept under keys of its own, leaving the
+// genuine best and its upload mark as they were (a genuine best still waiting
+// to be sent is sent later); a game of a demo, recorded or played, leaves
+// every best and mark alone.
+TEST_F(GameEnd, CustomRulesKeepTheirOwnBestAndDemosKeepNothing) {
   struct Case {
     const char *name;
     bool custom_rules, demo;
     const char *uploaded_before;  // null: no mark
-    const char *expected_score, *expected_uploaded;
+    const char *custom_before;    // null: no custom best yet
+    const char *expected_score, *expected_uploaded, *expected_custom;
   };
   // 462407 is 12250 encoded; 46157 is 1000.
   const Case cases[] = {
-      {"custom rules, first best", true, false, nullptr, "462407", "custom rules"},
-      {"custom rules over a sent best", true, false, "true", "462407", "custom rules"},
-      {"custom rules over a pending best", true, false, "false", "462407", "custom rules"},
-      {"a demo's game", false, true, "true", "46157", "true"},
-      {"a demo's game under custom rules", true, true, nullptr, "46157", nullptr},
+      {"custom rules, first best", true, false, nullptr, nullptr, "46157", nullptr, "12250"},
+      {"custom rules over a sent best", true, false, "true", nullptr, "46157", "true", "12250"},
+      {"custom rules over a pending best", true, false, "false", nullptr, "46157", "false", "12250"},
+      {"custom rules under a better custom best", true, false, "false", "20000", "46157", "false", "20000"},
+      {"a damaged custom best is replaced", true, false, nullptr, "12x", "46157", nullptr, "12250"},
+      {"a genuine game replaces a best an older build marked", false, false, "custom rules", "500", "462407", "false",
+       "500"},
+      {"a demo's game", false, true, "true", nullptr, "46157", "true", nullptr},
+      {"a demo's game under custom rules", true, true, nullptr, nullptr, "46157", nullptr, nullptr},
   };
   char buffer[16] = {};
   for (const Case &c : cases) {
@@ -220,11 +226,17 @@ TEST_F(GameEnd, CustomRulesKeepTheBestUnflaggedAndDemosKeepNothing) {
     } else {
       al_remove_config_key(q7f_user_data, "Game Data", "Score Uploaded");
     }
+    if (c.custom_before) {
+      al_set_config_value(q7f_user_data, "Game Data", "Custom Rules High Score", c.custom_before);
+    } else {
+      al_remove_config_key(q7f_user_data, "Game Data", "Custom Rules High Score");
+    }
     auto app = make_game_instance();
     app->upload_scores = true;
     app->game.custom_rules = c.custom_rules;
     app->game.play_mode = MRB_MODE_NORMAL;
     app->game.score = 12250;
+    app->game.level = 3;
     app->game.high_score[MRB_MODE_NORMAL] = 12250;
     ALLEGRO_FILE *demo = c.demo ? al_open_memfile(buffer, sizeof buffer, "r") : nullptr;
     app->demo_file = demo;
@@ -233,9 +245,10 @@ TEST_F(GameEnd, CustomRulesKeepTheBestUnflaggedAndDemosKeepNothing) {
     if (demo) al_fclose(demo);
     EXPECT_STREQ(al_get_config_value(q7f_user_data, "Game Data", "High Score"), c.expected_score);
     EXPECT_STREQ(al_get_config_value(q7f_user_data, "Game Data", "Score Uploaded"), c.expected_uploaded);
-    // Opening the board later finds nothing due either.
-    const char *mark = al_get_config_value(q7f_user_data, "Game Data", "Score Uploaded");
-    EXPECT_FALSE(c.custom_rules && mark && std::string(mark) == "false");
+    EXPECT_STREQ(al_get_config_value(q7f_user_data, "Game Data", "Custom Rules High Score"), c.expected_custom);
+    if (c.custom_rules && !c.demo && c.expected_custom == std::string("12250")) {
+      EXPECT_STREQ(al_get_config_value(q7f_user_data, "Game Data", "Custom Rules High Score Level"), "4");
+    }
   }
 }
 

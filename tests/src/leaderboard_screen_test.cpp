@@ -224,7 +224,7 @@ TEST_F(LeaderboardScreen, EndOfAGameShowsPlayAgainWithThisGamesRowOrTheMenus) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char *key : {"High Score", "High Score Level", "Score Uploaded"}) {
+    for (const char *key : {"High Score", "High Score Level", "Score Uploaded", "Custom Rules High Score"}) {
       al_remove_config_key(q7f_user_data, GAME_DATA, key);
     }
     app_->upload_scores = c.consent;
@@ -241,7 +241,10 @@ TEST_F(LeaderboardScreen, EndOfAGameShowsPlayAgainWithThisGamesRowOrTheMenus) {
     EXPECT_EQ(requests_to("http://s/board"), c.downloads);
     EXPECT_EQ(app_->state, c.state);
     EXPECT_EQ(app_->menu_state, c.page);
-    EXPECT_STREQ(get("High Score"), encoded(1250).c_str()) << "the best score is kept in every case";
+    // A best under custom rules is kept apart, as a plain number.
+    EXPECT_STREQ(get(c.custom_rules ? "Custom Rules High Score" : "High Score"),
+                 c.custom_rules ? "1250" : encoded(1250).c_str())
+        << "the best score is kept in every case";
     if (c.state == MRB_STATE_LEADERBOARD) {
       EXPECT_EQ(app_->leaderboard_place, 1);
       EXPECT_EQ(get("Score Uploaded"), nullptr) << "the upload went through";

@@ -97,8 +97,8 @@ TEST(OnlineProgram, AFinishedGamesScoreReachesTheBoardsAndTheServersPage) {
 }
 
 // A game under custom rules, here slowed to 0.3 times its speed, keeps its
-// best locally: it is never marked for upload, and neither the end of the
-// game nor the "Leaderboard" item later sends it.
+// best locally under keys of its own: it is never marked for upload, and
+// neither the end of the game nor the "Leaderboard" item later sends it.
 TEST(OnlineProgram, AGameUnderCustomRulesKeepsItsBestOffTheBoard) {
   ASSERT_TRUE(screen_ready);
   std::string user_data = user_data_file();
@@ -115,14 +115,17 @@ TEST(OnlineProgram, AGameUnderCustomRulesKeepsItsBestOffTheBoard) {
   click_virtual(window, START_X, START_Y);
   pause_for(500);
   click_virtual(window, START_X, START_Y + 64);
-  ASSERT_TRUE(wait_for_text(user_data, "High Score Level", std::chrono::seconds(15))) << read_file(user_data);
-  EXPECT_EQ(stored_value(read_file(user_data), "Score Uploaded"), "custom rules") << read_file(user_data);
+  ASSERT_TRUE(wait_for_text(user_data, "Custom Rules High Score Level", std::chrono::seconds(15)))
+      << read_file(user_data);
+  EXPECT_EQ(stored_value(read_file(user_data), "High Score"), "") << read_file(user_data);
+  EXPECT_EQ(stored_value(read_file(user_data), "Score Uploaded"), "") << read_file(user_data);
 
   // "No" on "Play Again?", then "Leaderboard" on the main page.
   click_virtual(window, 270, 284);
   click_virtual(window, 270, 156);
   pause_for(3000);
-  EXPECT_EQ(stored_value(read_file(user_data), "Score Uploaded"), "custom rules") << read_file(user_data);
+  EXPECT_EQ(stored_value(read_file(user_data), "Score Uploaded"), "") << read_file(user_data);
+  EXPECT_NE(stored_value(read_file(user_data), "Custom Rules High Score"), "") << read_file(user_data);
   std::string page = folder.file("page.html");
   ASSERT_EQ(run_program({"curl", "-s", "--max-time", "10", "http://127.0.0.1:8765/"}, page), 0);
   EXPECT_EQ(read_file(page).find("Slowcoach"), std::string::npos) << read_file(page);

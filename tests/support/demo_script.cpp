@@ -119,7 +119,7 @@ std::vector<RunMoment> record_scripted_game(const std::string &demo, int max_tic
 
 std::string demo_file_bytes(uint32_t seed, const std::vector<MRB_DEMO_TICK> &ticks, bool end) {
   std::string bytes = "MRBLDEMO";
-  bytes += {'\x01', '\x00'};
+  bytes += {'\x02', '\x00'};
   for (int i = 0; i < 4; i++) bytes += static_cast<char>(seed >> (8 * i) & 0xFF);
   auto put = [&bytes](uint32_t value, int size) {
     for (int i = 0; i < size; i++) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
