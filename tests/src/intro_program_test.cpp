@@ -80,9 +80,22 @@ TEST(IntroProgram, TheKeysRunTheSetupTheOptionsAndThePrivacyNoticeAndTheChoicesO
       EXPECT_NE(answers.find(line), std::string::npos) << line << "\n" << answers;
     }
 
-    // The setup leaves the keys on "Play"; two steps up is "Options", whose
-    // first switch keys find selected. Each switch is saved at once.
+    // The setup leaves the keys on "Play"; one step up is "Privacy", whose
+    // notice fills the screen until "Back".
+    WindowImage main_page = steady_picture(window);
     key(window, "Up");
+    key(window, "Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    WindowImage notice = capture_window(window);
+    EXPECT_GT(share_of_differing_pixels(main_page, notice, 48), 0.05) << "the privacy notice is shown";
+    key(window, "Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    WindowImage back = capture_window(window);
+    EXPECT_GT(share_of_differing_pixels(notice, back, 48), 0.05) << "back on the title";
+
+    // "Privacy" is still selected; one step up is "Options", whose first
+    // switch keys find selected. Each switch is saved at once; fullscreen
+    // comes last, so that the pictures above stay small.
     key(window, "Up");
     key(window, "Return");
     struct Switch {
@@ -106,24 +119,11 @@ TEST(IntroProgram, TheKeysRunTheSetupTheOptionsAndThePrivacyNoticeAndTheChoicesO
       for (size_t i = 0; i + 1 < s.keys.size(); i++) key(window, s.keys[i]);
       EXPECT_TRUE(press_once_until_saved(window, s.keys.back(), *s.file, s.saved));
     }
-
-    // Escape leads back to the main page, "Options" still selected; one step
-    // down is "Privacy", whose notice fills the screen until "Back".
-    key(window, "Escape");
-    WindowImage main_page = steady_picture(window);
-    key(window, "Down");
-    key(window, "Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    WindowImage notice = capture_window(window);
-    EXPECT_GT(share_of_differing_pixels(main_page, notice, 48), 0.05) << "the privacy notice is shown";
-    key(window, "Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    WindowImage back = capture_window(window);
-    EXPECT_GT(share_of_differing_pixels(notice, back, 48), 0.05) << "back on the title";
     EXPECT_EQ(game.exit_status(std::chrono::seconds(0)), -1) << "still running";
 
-    // "Privacy" is still selected; "Exit to OS" is four steps further up.
-    for (const char *name : {"Up", "Up", "Up", "Up", "Return"}) key(window, name);
+    // Escape leads back to the main page, "Options" still selected; "Exit
+    // to OS" is three steps further up.
+    for (const char *name : {"Escape", "Up", "Up", "Up", "Return"}) key(window, name);
     EXPECT_EQ(game.exit_status(std::chrono::seconds(10)), 0);
   }
 
@@ -134,7 +134,7 @@ TEST(IntroProgram, TheKeysRunTheSetupTheOptionsAndThePrivacyNoticeAndTheChoicesO
   int width = 0, height = 0;
   ASSERT_TRUE(window_size(window, &width, &height));
   EXPECT_EQ(width, 1920) << "fullscreen on the private 1920 x 1080 screen";
-  WindowImage title = steady_picture(window);
+  WindowImage title = capture_window(window);
   size_t mark = audio_capture()->mark();
   // The first press shows the main page with "Play" selected.
   for (const char *name : {"Return", "Return"}) key(window, name);
