@@ -50,6 +50,17 @@ bool press_once_until_saved(unsigned long window, const char *name, const std::s
 
 // One start runs the setup, every switch of the options page and a visit
 // to the privacy notice; a second start finds the choices kept.
+// The window's picture once it differs from the one before, or the last
+// picture after a while (a busy machine can take seconds for one frame).
+WindowImage picture_after_change(unsigned long window, const WindowImage &before) {
+  WindowImage now = capture_window(window);
+  for (int i = 0; i < 40 && share_of_differing_pixels(before, now, 48) <= 0.05; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    now = capture_window(window);
+  }
+  return now;
+}
+
 TEST(IntroProgram, TheKeysRunTheSetupTheOptionsAndThePrivacyNoticeAndTheChoicesOutliveARestart) {
   ASSERT_TRUE(screen_ready);
   std::string user_data = user_data_file(), settings = settings_file();
@@ -111,7 +122,9 @@ TEST(IntroProgram, TheKeysRunTheSetupTheOptionsAndThePrivacyNoticeAndTheChoicesO
         {{"Down", "Return"}, &user_data, "Game Mode=1"},
         {{"Down", "Down", "Return"}, &user_data, "Upload Scores=true"},
         // The name page opens with the name selected; typed, it leads back.
-        {{"Up", "Return", "Return", "Z", "Return"}, &user_data, "User Name=AnonymousZ"},
+        // A key typed in the tick that starts the editor is not taken, so
+        // a busy game may keep only the second "Z".
+        {{"Up", "Return", "Return", "Z", "Z", "Return"}, &user_data, "User Name=AnonymousZ"},
         {{"Down", "Down", "Return"}, &settings, "force_fullscreen=true"},
     };
     for (const Switch &s : switches) {
@@ -134,11 +147,15 @@ TEST(IntroProgram, TheKeysRunTheSetupTheOptionsAndThePrivacyNoticeAndTheChoicesO
   int width = 0, height = 0;
   ASSERT_TRUE(window_size(window, &width, &height));
   EXPECT_EQ(width, 1920) << "fullscreen on the private 1920 x 1080 screen";
-  WindowImage title = capture_window(window);
   size_t mark = audio_capture()->mark();
-  // The first press shows the main page with "Play" selected.
-  for (const char *name : {"Return", "Return"}) key(window, name);
-  EXPECT_GT(share_of_differing_pixels(title, capture_window(window), 48), 0.05) << "a game has started";
+  // The first press shows the main page with "Play" selected, the second
+  // starts a game.
+  WindowImage title = capture_window(window);
+  key(window, "Return");
+  WindowImage main_page = picture_after_change(window, title);
+  key(window, "Return");
+  EXPECT_GT(share_of_differing_pixels(main_page, picture_after_change(window, main_page), 48), 0.05)
+      << "a game has started";
   EXPECT_FALSE(audio_capture()->wait_for_sound(mark, 1.0)) << "effects and music are off";
   EXPECT_EQ(game.close(), 0);
   std::string kept = read_file(user_data) + read_file(settings);
