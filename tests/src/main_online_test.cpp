@@ -69,7 +69,7 @@ TEST(OnlineProgram, AFinishedGamesScoreReachesTheBoardsAndTheServersPage) {
   ASSERT_TRUE(wait_for_text(user_data, "Setup Done=true", std::chrono::seconds(10))) << read_file(user_data);
   EXPECT_NE(read_file(user_data).find("Upload Scores=true"), std::string::npos);
 
-  click_virtual(window, 270, 348);
+  click_virtual(window, 270, 380);
   pause_for(1000);
   ASSERT_TRUE(play_until_the_end(window, user_data, std::chrono::seconds(240))) << read_file(user_data);
   std::string score = stored_value(read_file(user_data), "High Score");
