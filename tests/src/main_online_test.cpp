@@ -91,7 +91,7 @@ TEST(OnlineProgram, AFinishedGamesScoreReachesTheBoardsAndTheServersPage) {
   // whose "Leaderboard" shows the board again.
   click_virtual(window, 270, 300);
   click_virtual(window, 270, 284);
-  click_virtual(window, 270, 156);
+  click_virtual(window, 270, 124);
   EXPECT_TRUE(own_row_blinks(window)) << "the Leaderboard item";
   EXPECT_EQ(game.close(), 0);
 }
@@ -120,7 +120,7 @@ TEST(OnlineProgram, AGameUnderCustomRulesKeepsItsBestOffTheBoard) {
 
   // "No" on "Play Again?", then "Leaderboard" on the main page.
   click_virtual(window, 270, 284);
-  click_virtual(window, 270, 156);
+  click_virtual(window, 270, 124);
   pause_for(3000);
   EXPECT_EQ(stored_value(read_file(user_data), "Score Uploaded"), "custom rules") << read_file(user_data);
   std::string page = folder.file("page.html");
