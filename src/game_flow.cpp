@@ -13,7 +13,6 @@
 #include "q7f/mouse.h"
 #include "q7f/music.h"
 #include "q7f/q7f.h"
-#include "q7f/sound.h"
 #include "q7f/touch.h"
 #include "q7f/view.h"
 #include "src/achievements.h"
@@ -25,6 +24,7 @@
 #include "src/leaderboard_screen.h"
 #include "src/intro.h"
 #include "src/main.h"
+#include "src/sounds.h"
 #include "src/menus.h"
 #include "src/mouse.h"
 #include "src/particle.h"
@@ -128,7 +128,7 @@ void waiting_tick(APP_INSTANCE *app) {
     return;
   }
   if (start_signal(app)) {
-    q7f_play_sample(app->sample[MRB_SOUND_PLAY], 1.0f, mrb_game_sound_pan(game.player.x), 1.0f);
+    mrb_play_sound(app, MRB_SOUND_PLAY, 1.0f, mrb_game_sound_pan(game.player.x));
     game.player.active = true;
     game.game_state = MRB_GAME_PLAYING;
     game.shield_pending = true;

@@ -13,11 +13,11 @@
 #include "q7f/config.h"
 #include "q7f/music.h"
 #include "q7f/rng.h"
-#include "q7f/sound.h"
 #include "q7f/touch.h"
 #include "src/color.h"
 #include "src/game.h"
 #include "src/main.h"
+#include "src/sounds.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -174,7 +174,7 @@ void mrb_game_setup_level(APP_INSTANCE *app, int level) {
   for (int i = 0; i < game.balls; i++) place_ball(app, &game.ball[i], game.ball[i].kind);
 
   mrb_game_drop_player(app, q7f_rand(&app->game_rng) % MRB_COLOURS);
-  q7f_play_sample(app->sample[MRB_SOUND_LEVEL_START], 1.0f, 0.0f, 1.0f);
+  mrb_play_sound(app, MRB_SOUND_LEVEL_START, 1.0f, 0.0f);
   game.player.radius = MRB_BALL_RADIUS;
   highlight_kind(&game, game.player.kind);
   game.show_level = true;

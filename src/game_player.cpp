@@ -8,12 +8,12 @@
 
 #include "q7f/mouse.h"
 #include "q7f/q7f.h"
-#include "q7f/sound.h"
 #include "q7f/touch.h"
 #include "q7f/view.h"
 #include "src/achievements.h"
 #include "src/game.h"
 #include "src/main.h"
+#include "src/sounds.h"
 #include "src/mouse.h"
 #include "src/particle.h"
 
@@ -132,7 +132,7 @@ void keep_on_field(MRB_BALL *player) {
 void collect(APP_INSTANCE *app, MRB_BALL *ball) {
   MRB_GAME &game = app->game;
   MRB_BALL &player = game.player;
-  q7f_play_sample(app->sample[MRB_SOUND_COLLECT], 1.0f, mrb_game_sound_pan(ball->x), 1.0f);
+  mrb_play_sound(app, MRB_SOUND_COLLECT, 1.0f, mrb_game_sound_pan(ball->x));
   ball->active = false;
   if (player.combo_ticks < COMBO_WINDOW_TICKS) game.combo++;
   game.combo_points = mrb_combo_value(game.combo);
@@ -158,7 +158,7 @@ void die(APP_INSTANCE *app, const MRB_BALL *killer) {
   if (game.life_ticks <= OOPS_TICKS) mrb_game_achievement(app, MRB_ACHIEVEMENT_OOPS);
   if (game.balls_left <= 1) mrb_game_achievement(app, MRB_ACHIEVEMENT_SO_CLOSE);
   mrb_game_create_splash_effect(app, player.x, player.y, player.radius, app->ball_color[player.kind]);
-  q7f_play_sample(app->sample[MRB_SOUND_LOSE_LIFE], 1.0f, mrb_game_sound_pan(player.x), 1.0f);
+  mrb_play_sound(app, MRB_SOUND_LOSE_LIFE, 1.0f, mrb_game_sound_pan(player.x));
   mrb_game_accumulate_score(app);
   game.shield = false;
   game.combo = 0;

@@ -6,10 +6,10 @@
 
 #include "q7f/achievements.h"
 #include "q7f/rng.h"
-#include "q7f/sound.h"
 #include "src/achievements.h"
 #include "src/game.h"
 #include "src/main.h"
+#include "src/sounds.h"
 #include "src/particle.h"
 
 // ---------------------------------------------------------------- constants
@@ -52,7 +52,7 @@ void mrb_game_accumulate_score(APP_INSTANCE *app) {
   game.score = mrb_saturating_add(game.score, game.combo_points);
   // One life per bank, however many thresholds the bank passes.
   if (game.next_extra_life > 0 && game.score >= game.next_extra_life) {
-    q7f_play_sample(app->sample[MRB_SOUND_EXTRA_LIFE], 1.0f, mrb_game_sound_pan(game.player.x), 1.0f);
+    mrb_play_sound(app, MRB_SOUND_EXTRA_LIFE, 1.0f, mrb_game_sound_pan(game.player.x));
     game.lives = mrb_saturating_add(game.lives, 1);
     game.next_extra_life = mrb_saturating_add(game.next_extra_life, EXTRA_LIFE_STEP);
     mrb_game_create_extra_life_effect(app);
@@ -78,7 +78,7 @@ void mrb_game_combo_logic(APP_INSTANCE *app) {
   game.shield = false;
   game.player.combo_ticks = 0;
   game.combo = 0;
-  q7f_play_sample(app->sample[MRB_SOUND_SCORE_UP], 1.0f, mrb_game_sound_pan(game.player.x), 1.0f);
+  mrb_play_sound(app, MRB_SOUND_SCORE_UP, 1.0f, mrb_game_sound_pan(game.player.x));
 }
 
 void mrb_game_emo_logic(APP_INSTANCE *app) {

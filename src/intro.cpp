@@ -95,6 +95,15 @@ void animate_title(APP_INSTANCE *app) {
   app->title_ticks++;
 }
 
+// The page Escape leads back to: the options page from a page it opened,
+// otherwise the main page.
+int page_before(APP_INSTANCE *app) {
+  bool from_options =
+      app->options_visit && (app->menu_state == MRB_MENU_NAME || app->menu_state == MRB_MENU_SENSITIVITY);
+  app->options_visit = false;
+  return from_options ? MRB_MENU_OPTIONS : MRB_MENU_MAIN;
+}
+
 // Escape goes one page back; on the main page it hides the page again (wide)
 // or quits (tall).
 void go_back(APP_INSTANCE *app) {
@@ -105,13 +114,13 @@ void go_back(APP_INSTANCE *app) {
       return;
     }
     if (app->menu_state == MRB_MENU_PLAY_AGAIN && app->music_enabled) q7f_play_music(MRB_TITLE_MUSIC);
-    app->menu_state = MRB_MENU_MAIN;
+    app->menu_state = page_before(app);
     return;
   }
   if (app->menu_state == MRB_MENU_MAIN) {
     q7f_exit();
   } else {
-    app->menu_state = MRB_MENU_MAIN;
+    app->menu_state = page_before(app);
   }
 }
 
@@ -240,6 +249,7 @@ void mrb_sync_user_name(APP_INSTANCE *app) {
 
 void mrb_intro_logic(APP_INSTANCE *app) {
   mrb_format_sensitivity(app->sensitivity_text, sizeof app->sensitivity_text, app->mouse_sensitivity);
+  mrb_update_option_texts(app);
   if (app->text_entry) {
     run_text_entry(app);
   } else {

@@ -37,7 +37,10 @@ inline constexpr int MRB_TEXT_SHAPE_POINTS = 384;
 inline constexpr int MRB_URL_SIZE = 1024;
 inline constexpr int MRB_USER_KEY_SIZE = 128;
 inline constexpr int MRB_USER_NAME_SIZE = 256;
-inline constexpr int MRB_MENU_PAGES = 10;
+inline constexpr int MRB_MENU_PAGES = 11;
+// The switches of the options page, each shown as "Name: value".
+inline constexpr int MRB_OPTION_ITEMS = 7;
+inline constexpr int MRB_OPTION_TEXT_SIZE = MRB_USER_NAME_SIZE + 32;
 inline constexpr int MRB_SENSITIVITY_TEXT_SIZE = 16;
 
 // Screens, the values of APP_INSTANCE::state.
@@ -76,6 +79,7 @@ struct APP_INSTANCE {
   ALLEGRO_COLOR level_color[MRB_LEVEL_COLORS];
   Q7F_ATLAS *atlas;
   bool music_enabled;
+  bool sound_enabled;  // the effects; the music has its own switch
   int graphics_size;
   Q7F_ACHIEVEMENTS_LIST *achievements;
   bool handheld_mode, reset_store_stats;
@@ -125,6 +129,8 @@ struct APP_INSTANCE {
   Q7F_GUI *menu[MRB_MENU_PAGES];  // by page, MRB_MENU_MAIN ...
   int menu_state;                 // the page in use
   char sensitivity_text[MRB_SENSITIVITY_TEXT_SIZE];  // shown on the sensitivity page
+  char option_text[MRB_OPTION_ITEMS][MRB_OPTION_TEXT_SIZE];  // shown on the options page
+  bool options_visit;  // the name or sensitivity page was opened from the options page
   int title_state;    // MRB_TITLE_IDLE ...
   float logo_x;       // offset of the logo and the notice line, 0 at rest
   float panel_x;      // offset of the credits panel, the virtual width at rest

@@ -1,7 +1,8 @@
 // The menu items' procedures: moving between pages and screens, the
 // first-run setup and the choices it writes into "user_data.ini" and
 // "settings.ini", the name editor, music on and off, difficulty and the
-// pointer sensitivity. Calls into the game screen and the leaderboard go
+// pointer sensitivity, and the options page, whose switches apply and save
+// each choice at once. Calls into the game screen and the leaderboard go
 // through the screen links.
 #include <allegro5/allegro.h>
 
@@ -24,6 +25,7 @@
 #include "src/name_limit.h"
 #include "src/screen_links.h"
 #include "src/text.h"
+#include "src/window.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -68,11 +70,51 @@ void return_to_title(APP_INSTANCE *app) {
   restore_main_selection(app);
 }
 
-void set_game_mode(APP_INSTANCE *app, int mode) {
+void store_game_mode(APP_INSTANCE *app, int mode) {
   app->game_mode = mode;
   set_user_data("Game Mode", mode == MRB_MODE_EASY ? "1" : "0");
   q7f_save_user_data();
+}
+
+void set_game_mode(APP_INSTANCE *app, int mode) {
+  store_game_mode(app, mode);
   app->menu_state = MRB_MENU_SENSITIVITY;
+}
+
+// The music switch: the title music starts or stops at once.
+void set_music(APP_INSTANCE *app, bool on) {
+  app->music_enabled = on;
+  set_user_data("Music Enabled", on ? "true" : "false");
+  if (on) {
+    if (q7f_get_music_state() != Q7F_MUSIC_PLAYING) q7f_play_music(MRB_TITLE_MUSIC);
+  } else if (q7f_get_music_state() == Q7F_MUSIC_PLAYING) {
+    // Stopping waits for the music thread: ticks must not pile up meanwhile.
+    if (q7f_timer) al_stop_timer(q7f_timer);
+    q7f_stop_music();
+    if (q7f_timer) al_resume_timer(q7f_timer);
+  }
+}
+
+void store_sensitivity(APP_INSTANCE *app) {
+  char value[MRB_SENSITIVITY_TEXT_SIZE];
+  std::snprintf(value, sizeof value, "%1.2f", mrb_clamp_sensitivity(app->mouse_sensitivity));
+  if (q7f_config) al_set_config_value(q7f_config, "App Config", "Mouse Sensitivity", value);
+  q7f_save_config();
+}
+
+// The name and sensitivity pages lead on through the setup, or back to the
+// options page when they were opened from there.
+void leave_setup_page(APP_INSTANCE *app, int next_page) {
+  if (app->options_visit) {
+    app->options_visit = false;
+    next_page = MRB_MENU_OPTIONS;
+  }
+  _mrb_show_menu_page(app, next_page);
+}
+
+void open_from_options(APP_INSTANCE *app, int page) {
+  app->options_visit = true;
+  _mrb_show_menu_page(app, page);
 }
 
 // The store's name for the player, when it reports one, becomes the name.
@@ -107,6 +149,7 @@ int mrb_menu_proc_leaderboard(void *data, int, Q7F_GUI *) {
 int mrb_menu_proc_setup(void *data, int, Q7F_GUI *) {
   APP_INSTANCE *app = instance(data);
   remember_main_selection(app);
+  app->options_visit = false;
   _mrb_show_menu_page(app, MRB_MENU_UPLOAD);
   return 1;
 }
@@ -161,7 +204,7 @@ void mrb_menu_proc_profile_name_callback(void *data) {
 
 int mrb_menu_proc_profile_okay(void *data, int, Q7F_GUI *) {
   APP_INSTANCE *app = instance(data);
-  _mrb_show_menu_page(app, MRB_MENU_MUSIC);
+  leave_setup_page(app, MRB_MENU_MUSIC);
   mrb_clean_user_name(app->user_name, sizeof app->user_name);
   // A stored name that differs makes the next title tick store and send it.
   set_user_data("User Name", "");
@@ -173,23 +216,14 @@ int mrb_menu_proc_profile_okay(void *data, int, Q7F_GUI *) {
 
 int mrb_menu_proc_music_yes(void *data, int, Q7F_GUI *) {
   APP_INSTANCE *app = instance(data);
-  app->music_enabled = true;
-  set_user_data("Music Enabled", "true");
-  if (q7f_get_music_state() != Q7F_MUSIC_PLAYING) q7f_play_music(MRB_TITLE_MUSIC);
+  set_music(app, true);
   app->menu_state = MRB_MENU_DIFFICULTY;
   return 1;
 }
 
 int mrb_menu_proc_music_no(void *data, int, Q7F_GUI *) {
   APP_INSTANCE *app = instance(data);
-  app->music_enabled = false;
-  set_user_data("Music Enabled", "false");
-  if (q7f_get_music_state() == Q7F_MUSIC_PLAYING) {
-    // Stopping waits for the music thread: ticks must not pile up meanwhile.
-    if (q7f_timer) al_stop_timer(q7f_timer);
-    q7f_stop_music();
-    if (q7f_timer) al_resume_timer(q7f_timer);
-  }
+  set_music(app, false);
   app->menu_state = MRB_MENU_DIFFICULTY;
   return 1;
 }
@@ -229,10 +263,11 @@ int mrb_menu_proc_mouse_sensitivity_default(void *data, int, Q7F_GUI *) {
 
 int mrb_menu_proc_mouse_sensitivity_ok(void *data, int, Q7F_GUI *) {
   APP_INSTANCE *app = instance(data);
-  char value[MRB_SENSITIVITY_TEXT_SIZE];
-  std::snprintf(value, sizeof value, "%1.2f", mrb_clamp_sensitivity(app->mouse_sensitivity));
-  if (q7f_config) al_set_config_value(q7f_config, "App Config", "Mouse Sensitivity", value);
-  q7f_save_config();
+  store_sensitivity(app);
+  if (app->options_visit) {
+    leave_setup_page(app, MRB_MENU_OPTIONS);
+    return 1;
+  }
   set_user_data("Setup Done", "true");
   q7f_save_user_data();
   app->setup_pending = false;
@@ -281,4 +316,77 @@ int mrb_menu_proc_leaderboard_main_menu(void *data, int, Q7F_GUI *) {
   }
   play_title_music(app);
   return 1;
+}
+
+int mrb_menu_proc_options(void *data, int, Q7F_GUI *) {
+  APP_INSTANCE *app = instance(data);
+  remember_main_selection(app);
+  app->options_visit = false;
+  mrb_update_option_texts(app);
+  _mrb_show_menu_page(app, MRB_MENU_OPTIONS);
+  return 1;
+}
+
+int mrb_menu_proc_option_music(void *data, int, Q7F_GUI *) {
+  APP_INSTANCE *app = instance(data);
+  set_music(app, !app->music_enabled);
+  q7f_save_user_data();
+  return 1;
+}
+
+int mrb_menu_proc_option_sound(void *data, int, Q7F_GUI *) {
+  APP_INSTANCE *app = instance(data);
+  app->sound_enabled = !app->sound_enabled;
+  set_user_data("Sound Effects", app->sound_enabled ? "true" : "false");
+  q7f_save_user_data();
+  return 1;
+}
+
+int mrb_menu_proc_option_fullscreen(void *data, int, Q7F_GUI *) {
+  APP_INSTANCE *app = instance(data);
+  // The switch saves the mode itself, as F11 does.
+  mrb_toggle_fullscreen(app);
+  return 1;
+}
+
+int mrb_menu_proc_option_sensitivity(void *data, int, Q7F_GUI *) {
+  open_from_options(instance(data), MRB_MENU_SENSITIVITY);
+  return 1;
+}
+
+int mrb_menu_proc_option_difficulty(void *data, int, Q7F_GUI *) {
+  APP_INSTANCE *app = instance(data);
+  store_game_mode(app, app->game_mode == MRB_MODE_EASY ? MRB_MODE_NORMAL : MRB_MODE_EASY);
+  return 1;
+}
+
+int mrb_menu_proc_option_name(void *data, int, Q7F_GUI *) {
+  open_from_options(instance(data), MRB_MENU_NAME);
+  return 1;
+}
+
+int mrb_menu_proc_option_upload(void *data, int, Q7F_GUI *) {
+  APP_INSTANCE *app = instance(data);
+  app->upload_scores = !app->upload_scores;
+  set_user_data("Upload Scores", app->upload_scores ? "true" : "false");
+  q7f_save_user_data();
+  // Scores go up under a key, fetched as the setup does on the same answer.
+  if (app->upload_scores) mrb_link_get_user_key(app);
+  return 1;
+}
+
+int mrb_menu_proc_options_back(void *data, int, Q7F_GUI *) {
+  APP_INSTANCE *app = instance(data);
+  app->menu_state = MRB_MENU_MAIN;
+  restore_main_selection(app);
+  return 1;
+}
+
+void mrb_step_sensitivity_and_save(APP_INSTANCE *app, int direction) {
+  if (direction < 0) {
+    mrb_menu_proc_mouse_sensitivity_down(app, 0, nullptr);
+  } else if (direction > 0) {
+    mrb_menu_proc_mouse_sensitivity_up(app, 0, nullptr);
+  }
+  store_sensitivity(app);
 }

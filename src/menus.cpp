@@ -29,6 +29,8 @@ enum class Kind {
   ARROW,     // white, selectable, left-aligned beside the value
   NAME,      // shows the player's name buffer itself
   VALUE,     // shows the sensitivity text itself, static
+  OPTION,    // shows one switch of the options page, "Name: value"
+  NOTE,      // a small static line of explanation
 };
 
 struct ElementSpec {
@@ -36,9 +38,10 @@ struct ElementSpec {
   const char *text;
   int y;
   Q7F_GUI_PROC proc;
+  int option = -1;  // the switch an OPTION element shows
 };
 
-constexpr int MAX_PAGE_ELEMENTS = 7;
+constexpr int MAX_PAGE_ELEMENTS = 10;
 
 struct PageSpec {
   int page;
@@ -63,8 +66,9 @@ constexpr PageSpec PAGES[] = {
      {{Kind::ITEM, "Exit to OS", 0, mrb_menu_proc_exit},
       {Kind::ITEM, "Leaderboard", 64, mrb_menu_proc_leaderboard},
       {Kind::ITEM, "Setup", 128, mrb_menu_proc_setup},
-      {Kind::ITEM, "Privacy", 192, mrb_menu_proc_privacy},
-      {Kind::ITEM, "Play", 256, mrb_menu_proc_play}}},
+      {Kind::ITEM, "Options", 192, mrb_menu_proc_options},
+      {Kind::ITEM, "Privacy", 256, mrb_menu_proc_privacy},
+      {Kind::ITEM, "Play", 320, mrb_menu_proc_play}}},
     {MRB_MENU_PRIVACY, {{Kind::ITEM, "Back", 0, mrb_menu_proc_privacy_back}}},
     {MRB_MENU_LEADERBOARD, {{Kind::ITEM, "Back", 0, mrb_menu_proc_leaderboard_back}}},
     {MRB_MENU_PLAY_AGAIN,
@@ -86,6 +90,18 @@ constexpr PageSpec PAGES[] = {
     {MRB_MENU_PAUSE,
      {{Kind::ITEM, "Resume", 0, mrb_menu_proc_pause_resume},
       {Kind::ITEM, "Quit", 64, mrb_menu_proc_pause_quit}}},
+    // Closer rows than the other pages, so that every switch fits the field.
+    {MRB_MENU_OPTIONS,
+     {{Kind::HEADING, "Options", 0, nullptr},
+      {Kind::OPTION, nullptr, 44, mrb_menu_proc_option_music, MRB_OPTION_MUSIC},
+      {Kind::OPTION, nullptr, 82, mrb_menu_proc_option_sound, MRB_OPTION_SOUND},
+      {Kind::OPTION, nullptr, 120, mrb_menu_proc_option_fullscreen, MRB_OPTION_FULLSCREEN},
+      {Kind::OPTION, nullptr, 158, mrb_menu_proc_option_sensitivity, MRB_OPTION_SENSITIVITY},
+      {Kind::OPTION, nullptr, 196, mrb_menu_proc_option_difficulty, MRB_OPTION_DIFFICULTY},
+      {Kind::OPTION, nullptr, 234, mrb_menu_proc_option_name, MRB_OPTION_NAME},
+      {Kind::OPTION, nullptr, 272, mrb_menu_proc_option_upload, MRB_OPTION_UPLOAD},
+      {Kind::NOTE, "Sends name and scores. See Privacy.", 314, nullptr},
+      {Kind::ITEM, "Back", 340, mrb_menu_proc_options_back}}},
 };
 
 constexpr int MENU_X = MRB_VIRTUAL_WIDTH / 2;
@@ -95,6 +111,8 @@ constexpr float PAGE_SHADOW_X = -2.0f, PAGE_SHADOW_Y = 2.0f;
 constexpr float PAGE_LIFT_X = 2.0f, PAGE_LIFT_Y = -2.0f;
 constexpr const char *SENSITIVITY_PLACEHOLDER = "-------";
 constexpr const char *DIRECT_STEERING_TEXT = "1:1";
+// Where relative steering stops being about as fast as the pointer.
+constexpr float SLOW_BELOW = 0.75f, FAST_ABOVE = 1.25f;
 // The marker left of the selected item: a triangle pointing at it.
 constexpr float MARKER_GAP = 10.0f, MARKER_WIDTH = 12.0f, MARKER_HALF_HEIGHT = 8.0f;
 
@@ -109,6 +127,7 @@ int flags_of(Kind kind) {
   switch (kind) {
     case Kind::HEADING:
     case Kind::VALUE:
+    case Kind::NOTE:
       return shown | Q7F_GUI_ELEMENT_STATIC;
     case Kind::ARROW:
       return Q7F_GUI_ELEMENT_SHADOW;
@@ -131,17 +150,27 @@ bool add_element(APP_INSTANCE *app, Q7F_GUI *gui, const ElementSpec &entry) {
   const char *text = entry.text;
   if (entry.kind == Kind::NAME) text = app->user_name;
   if (entry.kind == Kind::VALUE) text = app->sensitivity_text;
+  if (entry.kind == Kind::OPTION) {
+    if (entry.option < 0 || entry.option >= MRB_OPTION_ITEMS) return false;
+    text = app->option_text[entry.option];
+  }
   int x = entry.kind == Kind::ARROW ? arrow_x(app, entry.text) : MENU_X;
   ALLEGRO_COLOR color = entry.kind == Kind::HEADING ? al_map_rgba_f(1, 1, 0, 1) : q7f_color_white;
-  return q7f_add_gui_text_element(gui, entry.proc, text, &app->font[MRB_FONT_LARGE], x, entry.y, color,
-                                  flags_of(entry.kind));
+  int font = entry.kind == Kind::NOTE ? MRB_FONT_MEDIUM : MRB_FONT_LARGE;
+  return q7f_add_gui_text_element(gui, entry.proc, text, &app->font[font], x, entry.y, color, flags_of(entry.kind));
 }
+
+bool names_text(const ElementSpec &element) {
+  return element.text || element.kind == Kind::NAME || element.kind == Kind::VALUE || element.kind == Kind::OPTION;
+}
+
+const char *on_off(bool on) { return on ? "On" : "Off"; }
 
 Q7F_GUI *build_page(APP_INSTANCE *app, const PageSpec &entry) {
   Q7F_GUI *gui = q7f_create_gui(0, 0);
   if (!gui) return nullptr;
   for (const ElementSpec &element : entry.element) {
-    if (!element.text && element.kind != Kind::NAME && element.kind != Kind::VALUE) break;
+    if (!names_text(element)) break;
     if (!add_element(app, gui, element)) {
       q7f_destroy_gui(gui);
       return nullptr;
@@ -201,14 +230,22 @@ bool process_with_keys(APP_INSTANCE *app, Q7F_GUI *page) {
     q7f_use_key_press(ALLEGRO_KEY_S);
     input.move_y_pressed = false;
   }
-  // Left and Right turn the sensitivity wherever its page's selection is.
-  if (input.move_x_pressed && input.move_x != 0 && page == app->menu[MRB_MENU_SENSITIVITY]) {
-    if (input.move_x < 0) {
-      mrb_menu_proc_mouse_sensitivity_down(app, 0, page);
-    } else {
-      mrb_menu_proc_mouse_sensitivity_up(app, 0, page);
+  // Left and Right turn the sensitivity wherever its page's selection is,
+  // and on the options page while its switch is selected.
+  if (input.move_x_pressed && input.move_x != 0) {
+    int direction = input.move_x < 0 ? -1 : 1;
+    if (page == app->menu[MRB_MENU_SENSITIVITY]) {
+      if (direction < 0) {
+        mrb_menu_proc_mouse_sensitivity_down(app, 0, page);
+      } else {
+        mrb_menu_proc_mouse_sensitivity_up(app, 0, page);
+      }
+      input.move_x_pressed = false;
+    } else if (page == app->menu[MRB_MENU_OPTIONS] && had_selection &&
+               page->element[page->selected].proc == mrb_menu_proc_option_sensitivity) {
+      mrb_step_sensitivity_and_save(app, direction);
+      input.move_x_pressed = false;
     }
-    input.move_x_pressed = false;
   }
   if (!had_selection) {
     if (!has_selection(page)) select_default_item(app, page);
@@ -230,6 +267,7 @@ bool process_with_keys(APP_INSTANCE *app, Q7F_GUI *page) {
 bool mrb_intro_initialize(APP_INSTANCE *app) {
   q7f_set_gui_driver(nullptr);
   std::snprintf(app->sensitivity_text, sizeof app->sensitivity_text, "%s", SENSITIVITY_PLACEHOLDER);
+  mrb_update_option_texts(app);
   for (const PageSpec &entry : PAGES) {
     q7f_destroy_gui(app->menu[entry.page]);
     app->menu[entry.page] = build_page(app, entry);
@@ -302,6 +340,29 @@ void mrb_render_menu_page(Q7F_GUI *page) {
                             tip_x - MARKER_WIDTH + dx, middle_y + MARKER_HALF_HEIGHT + dy, color);
   }
   al_hold_bitmap_drawing(held);
+}
+
+void mrb_update_option_texts(APP_INSTANCE *app) {
+  const bool fullscreen = q7f_flags & Q7F_USE_FULLSCREEN;
+  // Short names: each line must fit the field's width in the large font.
+  auto set = [app](int option, const char *name, const char *value) {
+    std::snprintf(app->option_text[option], sizeof app->option_text[option], "%s: %s", name, value);
+  };
+  set(MRB_OPTION_MUSIC, "Music", on_off(app->music_enabled));
+  set(MRB_OPTION_SOUND, "Effects", on_off(app->sound_enabled));
+  set(MRB_OPTION_FULLSCREEN, "Fullscreen", on_off(fullscreen));
+  set(MRB_OPTION_SENSITIVITY, "Mouse", mrb_sensitivity_word(app->mouse_sensitivity));
+  set(MRB_OPTION_DIFFICULTY, "Mode", app->game_mode == MRB_MODE_EASY ? "Easy" : "Normal");
+  set(MRB_OPTION_NAME, "Name", app->user_name);
+  set(MRB_OPTION_UPLOAD, "Upload", on_off(app->upload_scores));
+}
+
+const char *mrb_sensitivity_word(float sensitivity) {
+  sensitivity = mrb_clamp_sensitivity(sensitivity);
+  if (sensitivity <= 0) return DIRECT_STEERING_TEXT;
+  if (sensitivity < SLOW_BELOW) return "Slow";
+  if (sensitivity > FAST_ABOVE) return "Fast";
+  return "Normal";
 }
 
 float mrb_clamp_sensitivity(float sensitivity) {

@@ -1,8 +1,9 @@
-// The ten menu pages of the title screen, the pause page of the game and the
-// single-item pages of the leaderboard and privacy screens: built once at
-// start-up from one table, driven by the game's own per-tick routine for
-// mouse, touch and keys-or-controller control, and the procedures of every
-// item, which move between pages and screens and write the player's choices.
+// The menu pages of the title screen (the options page among them), the
+// pause page of the game and the single-item pages of the leaderboard and
+// privacy screens: built once at start-up from one table, driven by the
+// game's own per-tick routine for mouse, touch and keys-or-controller
+// control, and the procedures of every item, which move between pages and
+// screens and write the player's choices.
 #pragma once
 
 #include "q7f/gui.h"
@@ -20,6 +21,16 @@ inline constexpr int MRB_MENU_MUSIC = 6;
 inline constexpr int MRB_MENU_PAUSE = 7;
 inline constexpr int MRB_MENU_DIFFICULTY = 8;
 inline constexpr int MRB_MENU_SENSITIVITY = 9;
+inline constexpr int MRB_MENU_OPTIONS = 10;
+
+// The switches of the options page, indices of APP_INSTANCE::option_text.
+inline constexpr int MRB_OPTION_MUSIC = 0;
+inline constexpr int MRB_OPTION_SOUND = 1;
+inline constexpr int MRB_OPTION_FULLSCREEN = 2;
+inline constexpr int MRB_OPTION_SENSITIVITY = 3;
+inline constexpr int MRB_OPTION_DIFFICULTY = 4;
+inline constexpr int MRB_OPTION_NAME = 5;
+inline constexpr int MRB_OPTION_UPLOAD = 6;
 
 // The range and step of the pointer sensitivity page; 0 steers directly.
 inline constexpr float MRB_SENSITIVITY_MIN = 0.0f;
@@ -29,7 +40,7 @@ inline constexpr float MRB_SENSITIVITY_STEP = 0.05f;
 inline constexpr const char *MRB_TITLE_MUSIC = "data/music/verge_of_happiness_remix.xm";
 inline constexpr const char *MRB_DEFAULT_USER_NAME = "Anonymous";
 
-// Builds the ten pages and centres them; false as soon as one cannot be made.
+// Builds the pages and centres them; false as soon as one cannot be made.
 bool mrb_intro_initialize(APP_INSTANCE *app);
 // Centres every page between the top and the bottom of the lower view.
 void mrb_intro_center_menus(APP_INSTANCE *app);
@@ -42,8 +53,14 @@ bool mrb_intro_process_menu(APP_INSTANCE *app, Q7F_GUI *page);
 // marker pointing at it, whether keys, a controller or the pointer chose it.
 void mrb_render_menu_page(Q7F_GUI *page);
 
+// Writes what each switch of the options page shows from the current choices.
+void mrb_update_option_texts(APP_INSTANCE *app);
+
 // A sensitivity in the page's range; anything not finite is the default, 0.
 float mrb_clamp_sensitivity(float sensitivity);
+// What the sensitivity means to the player: "Slow", "Normal" or "Fast" for
+// relative steering, "1:1" for direct steering.
+const char *mrb_sensitivity_word(float sensitivity);
 // The sensitivity as the page shows it: "%1.2f", or "1:1" for direct steering.
 void mrb_format_sensitivity(char *buffer, int size, float sensitivity);
 // Drops control bytes from the name (they would break its line in the user
@@ -84,5 +101,17 @@ int mrb_menu_proc_pause_quit(void *data, int index, Q7F_GUI *gui);
 int mrb_menu_proc_leaderboard_back(void *data, int index, Q7F_GUI *gui);
 int mrb_menu_proc_privacy_back(void *data, int index, Q7F_GUI *gui);
 int mrb_menu_proc_leaderboard_main_menu(void *data, int index, Q7F_GUI *gui);
+int mrb_menu_proc_options(void *data, int index, Q7F_GUI *gui);
+int mrb_menu_proc_option_music(void *data, int index, Q7F_GUI *gui);
+int mrb_menu_proc_option_sound(void *data, int index, Q7F_GUI *gui);
+int mrb_menu_proc_option_fullscreen(void *data, int index, Q7F_GUI *gui);
+int mrb_menu_proc_option_sensitivity(void *data, int index, Q7F_GUI *gui);
+int mrb_menu_proc_option_difficulty(void *data, int index, Q7F_GUI *gui);
+int mrb_menu_proc_option_name(void *data, int index, Q7F_GUI *gui);
+int mrb_menu_proc_option_upload(void *data, int index, Q7F_GUI *gui);
+int mrb_menu_proc_options_back(void *data, int index, Q7F_GUI *gui);
+// Steps the sensitivity by one notch down (-1) or up (+1) and saves it, as
+// Left and Right do on the options page.
+void mrb_step_sensitivity_and_save(APP_INSTANCE *app, int direction);
 // Called by a platform text-entry box when it closes.
 void mrb_menu_proc_profile_name_callback(void *data);

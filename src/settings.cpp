@@ -117,6 +117,8 @@ void app_read_user_data(APP_INSTANCE *app) {
   read_user_name(app);
   app->upload_scores = setting_is_true(q7f_user_data, GAME_DATA, "Upload Scores");
   app->music_enabled = setting_is_true(q7f_user_data, GAME_DATA, "Music Enabled");
+  // On unless the player switched the effects off: older data has no key.
+  app->sound_enabled = !q7f_config_is(q7f_user_data, GAME_DATA, "Sound Effects", false);
   app->game_mode = q7f_get_config_int(q7f_user_data, GAME_DATA, "Game Mode", 1) != 0 ? MRB_MODE_EASY : MRB_MODE_NORMAL;
   mrb_game_read_custom_rules(&app->game, q7f_user_data);
   read_server_addresses(app);

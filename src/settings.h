@@ -1,6 +1,6 @@
 // The game's stored choices: its keys in "settings.ini" (dead zone, mouse
 // sensitivity) and in "user_data.ini" (set-up state, best scores, name and
-// key, music, game mode, custom rules and the leaderboard's addresses).
+// key, music, sound effects, game mode, custom rules and the leaderboard's addresses).
 #pragma once
 
 struct APP_INSTANCE;

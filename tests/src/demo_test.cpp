@@ -664,7 +664,7 @@ TEST_F(Demos, ACaptureIntoANamedFileHoldsTheGamesOwnRenderOfEveryTick) {
   for (int i = 0; i < TICKS; i++) {
     bool down = i == 5 || i == 30;
     ticks.push_back({down, static_cast<int16_t>(270 + 200 * std::sin(i * 0.05)),
-                     static_cast<int16_t>(i < 30 ? 300 : 348)});
+                     static_cast<int16_t>(i < 30 ? 300 : 380)});
   }
   ASSERT_TRUE(q7f_test::write_file(file("d.dem"), demo_bytes(7, ticks)));
   std::string video = file("my clip.mp4");

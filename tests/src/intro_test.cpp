@@ -1,11 +1,10 @@
 // The title screen: the player's name reaching the server only with consent,
 // the idle logo slide and credits run, Escape and the first press, typing a
-// name, mangled stored choices, and the reference picture of the main page.
+// name, mangled stored choices, and the reference pictures of the pages.
 #include "src/intro.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,6 @@
 #include "src/screen_links.h"
 #include "support/framework.h"
 #include "support/game_app.h"
-#include "support/images.h"
 #include "support/reference_images.h"
 
 namespace {
@@ -229,6 +227,7 @@ TEST_F(Intro, EscapeStepsBackAndTheFirstPressOnlyShowsThePage) {
     bool show_after;
     int page_after;
     bool quits;
+    bool from_options = false;  // the page was opened from the options page
   };
   constexpr Case cases[] = {
       {"wide, main page: back to the waiting title", false, true, MRB_MENU_MAIN, false, MRB_MENU_MAIN, false},
@@ -236,6 +235,12 @@ TEST_F(Intro, EscapeStepsBackAndTheFirstPressOnlyShowsThePage) {
       {"wide, another page: the main page", false, true, MRB_MENU_MUSIC, true, MRB_MENU_MAIN, false},
       {"tall, another page: the main page", true, true, MRB_MENU_PLAY_AGAIN, true, MRB_MENU_MAIN, false},
       {"tall, main page: quits", true, true, MRB_MENU_MAIN, true, MRB_MENU_MAIN, true},
+      {"wide, options: the main page", false, true, MRB_MENU_OPTIONS, true, MRB_MENU_MAIN, false},
+      {"wide, name page from the options: the options", false, true, MRB_MENU_NAME, true, MRB_MENU_OPTIONS, false,
+       true},
+      {"tall, sensitivity from the options: the options", true, true, MRB_MENU_SENSITIVITY, true, MRB_MENU_OPTIONS,
+       false, true},
+      {"wide, name page of the setup: the main page", false, true, MRB_MENU_NAME, true, MRB_MENU_MAIN, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,12 +250,14 @@ TEST_F(Intro, EscapeStepsBackAndTheFirstPressOnlyShowsThePage) {
     q7f_quit = false;
     game.app()->show_menu = c.show_menu;
     game.app()->menu_state = c.page;
+    game.app()->options_visit = c.from_options;
     game.press_key(ALLEGRO_KEY_ESCAPE, 27);
     game.tick();
     EXPECT_EQ(game.app()->show_menu, c.show_after);
     EXPECT_EQ(game.app()->menu_state, c.page_after);
     EXPECT_EQ(q7f_quit, c.quits);
     EXPECT_FALSE(q7f_key_pressed(ALLEGRO_KEY_ESCAPE));
+    EXPECT_FALSE(game.app()->options_visit) << "a later setup goes on through its pages";
   }
   q7f_quit = false;
 
@@ -259,13 +266,13 @@ TEST_F(Intro, EscapeStepsBackAndTheFirstPressOnlyShowsThePage) {
   game_.tick();
   EXPECT_FALSE(app()->show_menu);
   Q7F_GUI *page = app()->menu[MRB_MENU_MAIN];
-  game_.click_menu(270, page->offset_y + 192 + 16);  // on "Privacy"
+  game_.click_menu(270, page->offset_y + 256 + 16);  // on "Privacy"
   game_.tick();
   EXPECT_TRUE(app()->show_menu);
   EXPECT_EQ(app()->state, MRB_STATE_MENUS);
   game_.tick();
   EXPECT_EQ(app()->state, MRB_STATE_MENUS);
-  game_.click_menu(270, page->offset_y + 192 + 16);
+  game_.click_menu(270, page->offset_y + 256 + 16);
   game_.tick();
   EXPECT_EQ(app()->state, MRB_STATE_PRIVACY);
 }
@@ -273,11 +280,12 @@ TEST_F(Intro, EscapeStepsBackAndTheFirstPressOnlyShowsThePage) {
 TEST_F(Intro, MangledStoredChoicesReadAsTheirDefaultsAndStayOtherwiseUntouched) {
   const std::string user_data =
       "[Game Data]\nUpload Scores=yes please\nUser Name=\x01\x02\nGame Mode=many\nMusic Enabled=\n"
-      "Keep Me=as it was\n[Elsewhere]\nAlso=kept\n";
+      "Sound Effects=quiet please\nKeep Me=as it was\n[Elsewhere]\nAlso=kept\n";
   const std::string settings = "[App Config]\nMouse Sensitivity=nan\n[Other]\nKept=1\n";
   ASSERT_TRUE(game_.start(user_data, settings));
   EXPECT_FALSE(app()->upload_scores);
   EXPECT_FALSE(app()->music_enabled);
+  EXPECT_TRUE(app()->sound_enabled) << "only \"false\" silences the effects";
   EXPECT_EQ(app()->mouse_sensitivity, 0.0f);
   EXPECT_EQ(app()->menu_state, MRB_MENU_UPLOAD);
   game_.tick();
@@ -304,45 +312,35 @@ TEST_F(Intro, MangledStoredChoicesReadAsTheirDefaultsAndStayOtherwiseUntouched) 
   EXPECT_NE(sensitivity.find("Mouse Sensitivity=0.00"), std::string::npos) << sensitivity;
 }
 
-// The main page over the title at a fixed clock, drawn into a picture of the
-// virtual display. Tolerance: every channel within 8 of the reference, except
-// for at most 0.5% of the pixels (edges that a different rasteriser may
-// round otherwise).
-TEST_F(Intro, TheMainPageLooksAsItsReferencePicture) {
-  constexpr int CHANNEL_TOLERANCE = 8;
-  constexpr double PIXEL_TOLERANCE = 0.005;
-  ASSERT_TRUE(game_.start("[Game Data]\nSetup Done=true\n"));
-  game_.tick();
-  app()->show_menu = true;
-  app()->menu_state = MRB_MENU_MAIN;
-  app()->menu[MRB_MENU_MAIN]->selected = -1;
-  app()->title_ticks = 0;
-  mrb_seed_bg_objects(app(), 20261216);
+// Pages over the title at a fixed clock, drawn into a picture of the
+// virtual display: the main page as the mouse finds it, with nothing
+// selected, and the options page as keys find it, its first switch in the
+// selection colour beside the marker. Tolerance: every channel within 8 of
+// the reference, except for at most 0.5% of the pixels (edges that a
+// different rasteriser may round otherwise).
+TEST_F(Intro, PagesLookAsTheirReferencePictures) {
+  constexpr q7f_test::Tolerance tolerance = {8, MRB_VIRTUAL_WIDTH * MRB_WIDE_HEIGHT / 200};
+  struct Case {
+    const char *reference;
+    int page;
+    int selected;
+  };
+  constexpr Case cases[] = {{"title_main_page", MRB_MENU_MAIN, -1}, {"options_page", MRB_MENU_OPTIONS, 1}};
+  ASSERT_TRUE(game_.start("[Game Data]\nSetup Done=true\nUser Name=Zed\n"));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reference);
+    game_.tick();
+    app()->show_menu = true;
+    app()->menu_state = c.page;
+    app()->menu[c.page]->selected = c.selected;
+    app()->title_ticks = 0;
+    mrb_seed_bg_objects(app(), 20261216);
 
-  ALLEGRO_BITMAP *picture = draw_wide_frame();
-  ASSERT_NE(picture, nullptr);
-
-  std::string reference = std::string(std::getenv("MARBLO_SOURCE_DIR")) + "/tests/reference/title_main_page.png";
-  if (std::getenv("MARBLO_UPDATE_REFERENCE")) {
-    ASSERT_TRUE(al_save_bitmap(reference.c_str(), picture));
+    ALLEGRO_BITMAP *picture = draw_wide_frame();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(q7f_test::matches_reference(picture, c.reference, tolerance));
+    al_destroy_bitmap(picture);
   }
-  ALLEGRO_BITMAP *expected = al_load_bitmap(reference.c_str());
-  ASSERT_NE(expected, nullptr) << reference;
-  std::vector<uint32_t> got = q7f_test::read_pixels(picture), want = q7f_test::read_pixels(expected);
-  ASSERT_EQ(got.size(), want.size());
-  size_t different = 0;
-  for (size_t i = 0; i < got.size(); i++) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      int a = static_cast<int>(got[i] >> shift & 0xFF), b = static_cast<int>(want[i] >> shift & 0xFF);
-      if (std::abs(a - b) > CHANNEL_TOLERANCE) {
-        different++;
-        break;
-      }
-    }
-  }
-  EXPECT_LE(static_cast<double>(different) / static_cast<double>(got.size()), PIXEL_TOLERANCE) << different;
-  al_destroy_bitmap(expected);
-  al_destroy_bitmap(picture);
 }
 
 // The name page with a name of the longest length the server takes, in its

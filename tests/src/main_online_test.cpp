@@ -69,7 +69,7 @@ TEST(OnlineProgram, AFinishedGamesScoreReachesTheBoardsAndTheServersPage) {
   ASSERT_TRUE(wait_for_text(user_data, "Setup Done=true", std::chrono::seconds(10))) << read_file(user_data);
   EXPECT_NE(read_file(user_data).find("Upload Scores=true"), std::string::npos);
 
-  click_virtual(window, 270, 348);
+  click_virtual(window, 270, 380);
   pause_for(1000);
   ASSERT_TRUE(play_until_the_end(window, user_data, std::chrono::seconds(240))) << read_file(user_data);
   std::string score = stored_value(read_file(user_data), "High Score");
@@ -91,7 +91,7 @@ TEST(OnlineProgram, AFinishedGamesScoreReachesTheBoardsAndTheServersPage) {
   // whose "Leaderboard" shows the board again.
   click_virtual(window, 270, 300);
   click_virtual(window, 270, 284);
-  click_virtual(window, 270, 156);
+  click_virtual(window, 270, 124);
   EXPECT_TRUE(own_row_blinks(window)) << "the Leaderboard item";
   EXPECT_EQ(game.close(), 0);
 }
@@ -122,7 +122,7 @@ TEST(OnlineProgram, AGameUnderCustomRulesKeepsItsBestOffTheBoard) {
 
   // "No" on "Play Again?", then "Leaderboard" on the main page.
   click_virtual(window, 270, 284);
-  click_virtual(window, 270, 156);
+  click_virtual(window, 270, 124);
   pause_for(3000);
   EXPECT_EQ(stored_value(read_file(user_data), "Score Uploaded"), "") << read_file(user_data);
   EXPECT_NE(stored_value(read_file(user_data), "Custom Rules High Score"), "") << read_file(user_data);

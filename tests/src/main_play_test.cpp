@@ -42,7 +42,7 @@ TEST(PlayProgram, AGameIsPlayedWithTheMousePausedAndEndsWithTheBestScoreStored) 
 
   // The first click shows the main page; "Play" is its last item.
   click_virtual(window, 270, 300);
-  click_virtual(window, 270, 348);
+  click_virtual(window, 270, 380);
   pause_for(1000);
   WindowImage waiting = capture_window(window);
   EXPECT_GT(share_of_differing_pixels(title, waiting, 48), 0.3) << "the game screen replaces the title";

@@ -300,7 +300,7 @@ TEST_F(Program, TheFirstStartRunsTheSetupWithTheMouseAndExitToOsEndsIt) {
   for (const char *line : {"Upload Scores=false", "Music Enabled=false", "Game Mode=0", "Setup Done=true"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
-  click_virtual(window, 270, 92);
+  click_virtual(window, 270, 60);
   EXPECT_EQ(game.exit_status(std::chrono::seconds(10)), 0);
 }
 

@@ -10,12 +10,16 @@
 #include "q7f/q7f.h"
 #include "src/main.h"
 #include "src/menus.h"
+#include "src/sounds.h"
+#include "support/audio.h"
 #include "support/framework.h"
 #include "support/game_app.h"
 
 namespace {
 
 using q7f_test::find_item;
+
+const auto *const capture_environment = testing::AddGlobalTestEnvironment(new q7f_test::AudioCaptureEnvironment);
 
 class MenuProcs : public testing::Test {
  protected:
@@ -52,6 +56,8 @@ TEST_F(MenuProcs, EachItemLeadsToItsPageOrScreenAndWritesItsChoice) {
   const Case cases[] = {
       {MRB_MENU_MAIN, "Setup", MRB_MENU_UPLOAD, MRB_STATE_MENUS, {}},
       {MRB_MENU_MAIN, "Privacy", MRB_MENU_PRIVACY, MRB_STATE_PRIVACY, {}},
+      {MRB_MENU_MAIN, "Options", MRB_MENU_OPTIONS, MRB_STATE_MENUS, {}},
+      {MRB_MENU_OPTIONS, "Back", MRB_MENU_MAIN, MRB_STATE_MENUS, {}},
       {MRB_MENU_UPLOAD, "Yes", MRB_MENU_NAME, MRB_STATE_MENUS, {{"Upload Scores", "true", false}}},
       {MRB_MENU_UPLOAD, "No", MRB_MENU_MUSIC, MRB_STATE_MENUS, {{"Upload Scores", "false", false}}},
       {MRB_MENU_NAME, "Okay", MRB_MENU_MUSIC, MRB_STATE_MENUS, {}},
@@ -107,7 +113,7 @@ TEST_F(MenuProcs, KeysArriveOnTheFirstItemBelowTheHeading) {
       {MRB_MENU_MAIN, "Setup", MRB_MENU_UPLOAD, 1},
       {MRB_MENU_UPLOAD, "No", MRB_MENU_MUSIC, 1},
       {MRB_MENU_UPLOAD, "Yes", MRB_MENU_NAME, 1},
-      {MRB_MENU_PLAY_AGAIN, "No", MRB_MENU_MAIN, 4},  // "Play"
+      {MRB_MENU_PLAY_AGAIN, "No", MRB_MENU_MAIN, 5},  // "Play"
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.item);
@@ -156,6 +162,103 @@ TEST_F(MenuProcs, SensitivityStepsByFiveHundredthsBetweenZeroAndTwo) {
     EXPECT_NEAR(app()->mouse_sensitivity, c.to, 1e-6);
     game_.tick();
     EXPECT_STREQ(app()->sensitivity_text, c.shown);
+  }
+}
+
+TEST_F(MenuProcs, EachOptionsSwitchAppliesAtOnceAndIsSaved) {
+  struct Case {
+    int option;
+    const char *shown;  // after the switch
+    const char *key;    // in "Game Data" of "user_data.ini"
+    const char *value;
+  };
+  // Each switch twice, so that both ways are written.
+  const Case cases[] = {
+      {MRB_OPTION_MUSIC, "Music: On", "Music Enabled", "true"},
+      {MRB_OPTION_MUSIC, "Music: Off", "Music Enabled", "false"},
+      {MRB_OPTION_SOUND, "Effects: Off", "Sound Effects", "false"},
+      {MRB_OPTION_SOUND, "Effects: On", "Sound Effects", "true"},
+      {MRB_OPTION_DIFFICULTY, "Mode: Normal", "Game Mode", "0"},
+      {MRB_OPTION_DIFFICULTY, "Mode: Easy", "Game Mode", "1"},
+      {MRB_OPTION_UPLOAD, "Upload: On", "Upload Scores", "true"},
+      {MRB_OPTION_UPLOAD, "Upload: Off", "Upload Scores", "false"},
+  };
+  Q7F_GUI *page = app()->menu[MRB_MENU_OPTIONS];
+  app()->menu_state = MRB_MENU_OPTIONS;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.shown);
+    int index = c.option + 1;
+    ASSERT_NE(page->element[index].proc, nullptr);
+    EXPECT_EQ(page->element[index].proc(app(), index, page), 1);
+    game_.tick();
+    EXPECT_STREQ(page->element[index].data, c.shown);
+    EXPECT_EQ(app()->menu_state, MRB_MENU_OPTIONS);
+    EXPECT_EQ(stored(q7f_user_data, "Game Data", c.key), c.value);
+    std::string line = std::string(c.key) + "=" + c.value + "\n";
+    EXPECT_NE(q7f_test::read_file(q7f_user_data_filename).find(line), std::string::npos) << "saved";
+  }
+  EXPECT_FALSE(app()->music_enabled);
+  EXPECT_TRUE(app()->sound_enabled);
+  EXPECT_EQ(app()->game_mode, MRB_MODE_EASY);
+  EXPECT_FALSE(app()->upload_scores);
+}
+
+TEST_F(MenuProcs, TheNameAndSensitivityPagesOpenedFromTheOptionsLeadBackThere) {
+  app()->control_mode = MRB_CONTROL_KEYS;
+  Q7F_GUI *options = app()->menu[MRB_MENU_OPTIONS];
+  // Right on the sensitivity switch turns it and saves it at once; on
+  // another switch it does nothing.
+  struct Step {
+    int option;
+    float sensitivity;
+  };
+  constexpr Step steps[] = {{MRB_OPTION_SENSITIVITY, 0.05f}, {MRB_OPTION_MUSIC, 0.05f}};
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.option);
+    app()->menu_state = MRB_MENU_OPTIONS;
+    options->selected = s.option + 1;
+    app()->input.move_x = 1;
+    app()->input.move_x_pressed = true;
+    mrb_intro_process_menu(app(), options);
+    EXPECT_NEAR(app()->mouse_sensitivity, s.sensitivity, 1e-6);
+  }
+  EXPECT_NE(q7f_test::read_file(q7f_config_filename).find("Mouse Sensitivity=0.05\n"), std::string::npos);
+
+  struct Visit {
+    int option;
+    int page;
+  };
+  constexpr Visit visits[] = {{MRB_OPTION_NAME, MRB_MENU_NAME}, {MRB_OPTION_SENSITIVITY, MRB_MENU_SENSITIVITY}};
+  for (const Visit &v : visits) {
+    SCOPED_TRACE(v.page);
+    app()->menu_state = MRB_MENU_OPTIONS;
+    EXPECT_EQ(options->element[v.option + 1].proc(app(), v.option + 1, options), 1);
+    EXPECT_EQ(app()->menu_state, v.page);
+    choose(v.page, "Okay");
+    EXPECT_EQ(app()->menu_state, MRB_MENU_OPTIONS);
+    EXPECT_EQ(options->selected, 1) << "keys arrive on the first switch";
+  }
+  EXPECT_TRUE(app()->setup_pending) << "the options do not stand in for the first-run setup";
+  // The setup still runs its own way after a visit.
+  choose(MRB_MENU_MAIN, "Setup");
+  choose(MRB_MENU_UPLOAD, "Yes");
+  choose(MRB_MENU_NAME, "Okay");
+  EXPECT_EQ(app()->menu_state, MRB_MENU_MUSIC);
+}
+
+TEST_F(MenuProcs, TheSoundEffectsSwitchSilencesEveryEffect) {
+  ASSERT_TRUE(q7f_flags & Q7F_USE_SOUND) << "no audio output";
+  ASSERT_FALSE(app()->music_enabled);
+  q7f_test::AudioCapture *capture = q7f_test::audio_capture();
+  Q7F_GUI *page = app()->menu[MRB_MENU_OPTIONS];
+  int index = MRB_OPTION_SOUND + 1;
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    page->element[index].proc(app(), index, page);
+    EXPECT_EQ(app()->sound_enabled, on);
+    size_t mark = capture->mark();
+    for (int slot = 0; slot < MRB_SOUNDS; slot++) EXPECT_EQ(mrb_play_sound(app(), slot, 1.0f, 0.0f), on) << slot;
+    EXPECT_EQ(capture->wait_for_sound(mark, on ? 5.0 : 0.5), on);
   }
 }
 

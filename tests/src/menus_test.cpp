@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "q7f/mouse.h"
+#include "q7f/q7f.h"
 #include "q7f/text.h"
 #include "src/main.h"
 #include "support/game_app.h"
@@ -24,16 +25,19 @@ TEST(Sensitivity, IsClampedToThePagesRangeAndFormattedWithinItsBuffer) {
     float value;
     float clamped;
     const char *shown;
+    const char *word;
   };
   const Case cases[] = {
-      {0.0f, 0.0f, "1:1"},
-      {0.05f, 0.05f, "0.05"},
-      {1.234f, 1.234f, "1.23"},
-      {-3.0f, 0.0f, "1:1"},
-      {7.5f, 2.0f, "2.00"},
-      {1e30f, 2.0f, "2.00"},
-      {std::numeric_limits<float>::quiet_NaN(), 0.0f, "1:1"},
-      {std::numeric_limits<float>::infinity(), 0.0f, "1:1"},
+      {0.0f, 0.0f, "1:1", "1:1"},
+      {0.05f, 0.05f, "0.05", "Slow"},
+      {0.75f, 0.75f, "0.75", "Normal"},
+      {1.234f, 1.234f, "1.23", "Normal"},
+      {1.3f, 1.3f, "1.30", "Fast"},
+      {-3.0f, 0.0f, "1:1", "1:1"},
+      {7.5f, 2.0f, "2.00", "Fast"},
+      {1e30f, 2.0f, "2.00", "Fast"},
+      {std::numeric_limits<float>::quiet_NaN(), 0.0f, "1:1", "1:1"},
+      {std::numeric_limits<float>::infinity(), 0.0f, "1:1", "1:1"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.value);
@@ -41,6 +45,7 @@ TEST(Sensitivity, IsClampedToThePagesRangeAndFormattedWithinItsBuffer) {
     char text[MRB_SENSITIVITY_TEXT_SIZE];
     mrb_format_sensitivity(text, sizeof text, mrb_clamp_sensitivity(c.value));
     EXPECT_STREQ(text, c.shown);
+    EXPECT_STREQ(mrb_sensitivity_word(c.value), c.word);
   }
   char small[3] = "xx";
   mrb_format_sensitivity(small, sizeof small, 1.5f);
@@ -91,8 +96,8 @@ TEST_F(Menus, EveryPageHoldsItsItemsInOrderCentredInTheLowerView) {
   };
   const Case cases[] = {
       {MRB_MENU_MAIN,
-       {{"Exit to OS", 0, true}, {"Leaderboard", 64, true}, {"Setup", 128, true}, {"Privacy", 192, true},
-        {"Play", 256, true}}},
+       {{"Exit to OS", 0, true}, {"Leaderboard", 64, true}, {"Setup", 128, true}, {"Options", 192, true},
+        {"Privacy", 256, true}, {"Play", 320, true}}},
       {MRB_MENU_LEADERBOARD, {{"Back", 0, true}}},
       {MRB_MENU_PLAY_AGAIN, {{"Play Again?", 0, false}, {"Yes", 64, true}, {"No", 128, true}}},
       {MRB_MENU_PRIVACY, {{"Back", 0, true}}},
@@ -104,6 +109,11 @@ TEST_F(Menus, EveryPageHoldsItsItemsInOrderCentredInTheLowerView) {
       {MRB_MENU_SENSITIVITY,
        {{"Mouse/Touch", 0, false}, {"Sensitivity", 32, false}, {nullptr, 96, false}, {"<", 96, true},
         {">", 96, true}, {"Default", 160, true}, {"Okay", 224, true}}},
+      {MRB_MENU_OPTIONS,
+       {{"Options", 0, false}, {"Music: Off", 44, true}, {"Effects: On", 82, true},
+        {(q7f_flags & Q7F_USE_FULLSCREEN) ? "Fullscreen: On" : "Fullscreen: Off", 120, true},
+        {"Mouse: 1:1", 158, true}, {"Mode: Easy", 196, true}, {"Name: Anonymous", 234, true},
+        {"Upload: Off", 272, true}, {"Sends name and scores. See Privacy.", 314, false}, {"Back", 340, true}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.page);
@@ -129,6 +139,9 @@ TEST_F(Menus, EveryPageHoldsItsItemsInOrderCentredInTheLowerView) {
   // The name and value elements show the instance's own buffers.
   EXPECT_EQ(app()->menu[MRB_MENU_NAME]->element[1].data, app()->user_name);
   EXPECT_EQ(app()->menu[MRB_MENU_SENSITIVITY]->element[2].data, app()->sensitivity_text);
+  for (int option = 0; option < MRB_OPTION_ITEMS; option++) {
+    EXPECT_EQ(app()->menu[MRB_MENU_OPTIONS]->element[option + 1].data, app()->option_text[option]) << option;
+  }
   // The arrows sit beside the value as wide as "-------".
   Q7F_FONT *font = app()->font[MRB_FONT_LARGE];
   float value = q7f_get_text_width(font, "-------");

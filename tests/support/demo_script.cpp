@@ -17,10 +17,10 @@ const char *const DEMO_USER_DATA =
 namespace {
 
 // The title's first press lands anywhere; "Play" is the main page's last
-// item, 256 units below the first, which sits 92 units from the top.
+// item, 320 units below the first, which sits 60 units from the top.
 constexpr int FIRST_PRESS_TICK = 5, PLAY_TICK = 30;
 constexpr ScriptedPlayer::Point FIRST_PRESS = {270, 300, true};
-constexpr ScriptedPlayer::Point PLAY = {270, 348, true};
+constexpr ScriptedPlayer::Point PLAY = {270, 380, true};
 // The middle of the field, which fills the top 440 units: a game or a life
 // starts with a click within 128 units of it.
 constexpr ScriptedPlayer::Point START = {270, 220, false};

@@ -139,7 +139,7 @@ bool start_first_life(unsigned long window) {
   click_virtual(window, 270, 300);
   bool waiting = false;
   for (int attempt = 0; attempt < 5 && !waiting; attempt++) {
-    click_virtual(window, 270, 348);
+    click_virtual(window, 270, 380);
     waiting = within(std::chrono::milliseconds(3000), life_waiting);
   }
   for (int attempt = 0; attempt < 5 && waiting; attempt++) {
