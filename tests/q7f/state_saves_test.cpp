@@ -31,6 +31,9 @@
 namespace {
 
 constexpr int KILLS = 160;
+// A quick save is a small target: after KILLS, the kills go on until one has
+// landed inside a save of every file, up to this many.
+constexpr int MOST_KILLS = 4 * KILLS;
 // Enough keys that a save takes a while and a kill often lands inside one.
 constexpr int KEYS = 200;
 constexpr const char *SECTION = "Saves";
@@ -308,7 +311,16 @@ TEST(StateSaves, KilledSavesLeaveOneWholeSaveInEachFile) {
   double save_us = 1000;
   Expected settings_expected, user_data_expected;
 
-  for (int kill = 0; kill < KILLS; kill++) {
+  auto every_file_hit = [&] {
+    for (const std::string &path : {settings, user_data}) {
+      if (inside[std::filesystem::path(path).filename().string()] == 0) return false;
+    }
+    return std::all_of(std::begin(FORMAT_SAVERS), std::end(FORMAT_SAVERS),
+                       [&](const Saver &saver) { return inside[saver.name] > 0; });
+  };
+  int kills = 0;
+  for (; kills < MOST_KILLS && (kills < KILLS || !every_file_hit()); kills++) {
+    const int kill = kills;
     SCOPED_TRACE("kill " + std::to_string(kill));
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
@@ -401,7 +413,7 @@ TEST(StateSaves, KilledSavesLeaveOneWholeSaveInEachFile) {
   }
   // The next start clears what killed saves left and reads the last saves.
   const long settings_last = read_generation(settings), user_data_last = read_generation(user_data);
-  std::printf("of %d kills, these landed inside saves of each file:", KILLS);
+  std::printf("of %d kills, these landed inside saves of each file:", kills);
   for (const auto &[name, kills] : inside) std::printf(" %s %d", name.c_str(), kills);
   std::printf("\nthe settings and user data hold saves %ld and %ld\n", settings_last, user_data_last);
   for (const std::string &path : {settings, user_data}) {
