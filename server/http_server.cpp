@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -124,10 +125,28 @@ struct HttpServer::State {
     state->set_deadline(connection, state->next_deadline());
   }
 
+  // True when the request announces a body, which no route takes.
+  static bool has_body(MHD_Connection *connection) {
+    const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    return (length && std::string_view(length) != "0") ||
+           MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+  }
+
   static MHD_Result on_request(void *self, MHD_Connection *connection, const char *url, const char *method,
-                               const char *, const char *, size_t *upload_size, void **) {
+                               const char *, const char *, size_t *upload_size, void **request_state) {
     auto *state = static_cast<State *>(self);
     state->set_deadline(connection, Clock::time_point::max());
+    // The library calls once when the head is in and again when the (empty)
+    // body is; a reply queued on the first call makes it close the
+    // connection afterwards, so a request without a body is answered on the
+    // second and the connection stays open for the next one. A request with
+    // a body is answered at once: its body goes unread, and the library
+    // closes the connection after the reply rather than parse it.
+    static char head_seen;
+    if (!*request_state && !has_body(connection)) {
+      *request_state = &head_seen;
+      return MHD_YES;
+    }
     HttpRequest request;
     request.method = method;
     request.path = url;
@@ -141,8 +160,6 @@ struct HttpServer::State {
           return MHD_YES;
         },
         &request);
-    // Requests carry no body: any there is goes unread, and the library
-    // closes the connection after the reply rather than parse it.
     *upload_size = 0;
     HttpResponse reply = state->handler(request);
     MHD_Response *response =

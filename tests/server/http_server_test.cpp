@@ -76,6 +76,27 @@ std::string raw_get(int fd, const std::string &path) {
   return reply;
 }
 
+// Sends `request` and reads one reply (head and the body its
+// Content-Length gives); "" when none came within 2 s.
+std::string exchange(int fd, const std::string &request) {
+  if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) return "";
+  timeval timeout = {2, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  std::string reply;
+  char buffer[4096];
+  for (;;) {
+    std::size_t head_end = reply.find("\r\n\r\n");
+    if (head_end != std::string::npos) {
+      std::size_t length_at = reply.find("Content-Length: ");
+      std::size_t length = length_at < head_end ? std::stoul(reply.substr(length_at + 16)) : 0;
+      if (reply.size() >= head_end + 4 + length) return reply;
+    }
+    ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return "";
+    reply.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 std::string source(int group, int index) { return "127.0." + std::to_string(group) + "." + std::to_string(index); }
 
 // Connections that hold on: some send nothing, some send a request head a
@@ -162,6 +183,25 @@ TEST_F(HttpServerTest, IdleAndTricklingConnectionsNeverDelayOthersAndAreClosedIn
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(opened + 7s - Clock::now());
   EXPECT_EQ(crowd.still_open_after(left), 0);
   EXPECT_LT(slowest_top_ten(5), PROMPT);
+}
+
+// Clients and proxies keep connections open between requests; closing
+// after every reply would make each request pay for a new connection.
+TEST_F(HttpServerTest, AConnectionStaysOpenForTheNextRequestUnlessOneCameWithABody) {
+  ASSERT_TRUE(start({}));
+  int fd = connect_from("127.0.0.1", server_.port());
+  const std::string get = "GET " + TOP_TEN + " HTTP/1.1\r\nHost: x\r\n\r\n";
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(i);
+    std::string reply = exchange(fd, get);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+    EXPECT_EQ(reply.find("Connection: close"), std::string::npos);
+  }
+  // No route takes a body: the reply comes at once, and the body is never read.
+  std::string reply = exchange(fd, "GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\n");
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+  EXPECT_TRUE(closed_by_server(fd, PROMPT));
+  close(fd);
 }
 
 TEST_F(HttpServerTest, CapsConnectionsPerAddressAndInTotal) {
