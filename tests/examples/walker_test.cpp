@@ -1,6 +1,7 @@
 // The walker example as a user runs it, on a screen with a window manager:
 // held arrow keys walk Pip over the hill, and it ends standing on the ground
-// that the example's own collision map describes.
+// that the example's own collision map describes. Standing, its screen
+// matches its reference image.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -21,6 +22,7 @@
 #include "q7f/collision.h"
 #include "support/framework.h"
 #include "support/game_program.h"
+#include "support/reference_images.h"
 #include "support/x11.h"
 
 extern char **environ;
@@ -31,6 +33,10 @@ const bool screen_ready = q7f_test::start_private_screen_with_window_manager();
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+// The window is read back from the screen as drawn by software OpenGL: the
+// same pixels every run, but for rounding along the edges of the lettering.
+constexpr q7f_test::Tolerance WALKER_TOLERANCE = {8, 4};
 
 using q7f_test::binary_dir;
 using q7f_test::run_command;
@@ -148,6 +154,15 @@ TEST(WalkerExample, HeldKeysWalkPipOverTheHillAndItEndsOnTheGround) {
   std::string id = std::to_string(window);
   // Pip starts in the air and has landed by its first status line.
   ASSERT_TRUE(example.wait_for_lines("status:", 1, 60s)) << "the example never ran a second";
+  // Standing still, the screen holds both tilemap layers, Pip, its name and
+  // the title; only the flowers open and close, so one of the pictures
+  // taken over their cycle is the reference's.
+  testing::AssertionResult shown = testing::AssertionFailure();
+  for (auto until = Clock::now() + 3s; !shown && Clock::now() < until; std::this_thread::sleep_for(20ms)) {
+    shown = q7f_test::matches_reference(q7f_test::capture_window(window), "walker_example",
+                                        WALKER_TOLERANCE);
+  }
+  EXPECT_TRUE(shown);
   ASSERT_TRUE(run_command({"xdotool", "windowfocus", "--sync", id}));
   ASSERT_TRUE(run_command({"xdotool", "keydown", "Right"}));
   // At least two whole seconds of game time with the key held.

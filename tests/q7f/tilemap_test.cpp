@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "q7f/tilemap.h"
 #include "q7f/view.h"
@@ -260,6 +261,34 @@ TEST_F(TilemapDrawing, AStaticLayerNeverScrollsAndDrawsTileZero) {
       {56, 8, 0x000000FF},    // beyond the layer's three columns
   };
   for (const Case &c : cases) EXPECT_EQ(still.at(c.x, c.y), c.rgba) << c.x << ", " << c.y;
+}
+
+// A tile whose image is gone cannot go on the sprite sheet: it is reported,
+// and the other tiles still go on the sheet and draw from it.
+TEST_F(TilemapDrawing, ATileThatCannotGoOnTheSpriteSheetLeavesTheRestOnItAndDrawing) {
+  Q7F_BITMAP *missing = tileset_->tile[2]->animation->data->bitmap[0];
+  ALLEGRO_BITMAP *kept = std::exchange(missing->bitmap, nullptr);
+  testing::internal::CaptureStdout();
+  bool atlased = q7f_atlas_tileset(tileset_.get());
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(atlased);
+  EXPECT_EQ(printed, "sprite sheet failed\n");
+  ASSERT_NE(tileset_->atlas, nullptr);
+  for (int tile : {0, 1, 3}) {
+    EXPECT_EQ(al_get_parent_bitmap(tileset_->tile[tile]->animation->data->bitmap[0]->bitmap), tileset_->atlas->page)
+        << "tile " << tile;
+  }
+  TilemapPtr map(q7f_create_tilemap(3, 1, 1));
+  map->layer[0]->flags = Q7F_TILEMAP_LAYER_FLAG_STATIC;
+  map->layer[0]->data[0][0] = 1;
+  map->layer[0]->data[0][1] = 2;
+  map->layer[0]->data[0][2] = 3;
+  q7f_test::Pixels drawn = draw(map.get(), 0, 0, 0);
+  al_destroy_bitmap(last_);
+  missing->bitmap = kept;
+  EXPECT_EQ(drawn.at(8, 8), 0xDC2828FFu) << "tile 1 from the sheet";
+  EXPECT_EQ(drawn.at(24, 8), 0x000000FFu) << "tile 2 draws nothing";
+  EXPECT_EQ(drawn.at(40, 8), 0x2828DCFFu) << "tile 3 from the sheet";
 }
 
 TEST_F(TilemapDrawing, BrokenLayersAndTileNumbersDrawNothingOrStayInside) {

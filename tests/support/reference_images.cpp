@@ -3,6 +3,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+
+#include <allegro5/allegro_image.h>
 
 #include "support/images.h"
 
@@ -61,6 +64,29 @@ testing::AssertionResult matches_reference(ALLEGRO_BITMAP *bitmap, const std::st
                                        << "); drawn " << keep_drawn(bitmap, name);
   }
   return testing::AssertionSuccess();
+}
+
+testing::AssertionResult matches_reference(const WindowImage &image, const std::string &name, Tolerance tolerance) {
+  if (image.pixels.empty()) return testing::AssertionFailure() << name << ": the window could not be read";
+  if (!al_init() || !al_init_image_addon()) return testing::AssertionFailure() << "Allegro did not start";
+  ALLEGRO_STATE state;
+  al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS | ALLEGRO_STATE_TARGET_BITMAP);
+  al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+  al_set_new_bitmap_format(ALLEGRO_PIXEL_FORMAT_ABGR_8888);
+  std::unique_ptr<ALLEGRO_BITMAP, void (*)(ALLEGRO_BITMAP *)> bitmap(al_create_bitmap(image.width, image.height),
+                                                                      al_destroy_bitmap);
+  if (bitmap) {
+    al_set_target_bitmap(bitmap.get());
+    for (int y = 0; y < image.height; y++) {
+      for (int x = 0; x < image.width; x++) {
+        uint32_t rgb = image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)];
+        al_put_pixel(x, y, al_map_rgb(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF));
+      }
+    }
+  }
+  al_restore_state(&state);
+  if (!bitmap) return testing::AssertionFailure() << name << ": no memory for the image";
+  return matches_reference(bitmap.get(), name, tolerance);
 }
 
 }  // namespace q7f_test

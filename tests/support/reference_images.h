@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "support/x11.h"
+
 namespace q7f_test {
 
 struct Tolerance {
@@ -21,5 +23,8 @@ struct Tolerance {
 inline constexpr Tolerance LINE_ART_TOLERANCE = {8, 40};
 
 testing::AssertionResult matches_reference(ALLEGRO_BITMAP *bitmap, const std::string &name, Tolerance tolerance);
+// The same for what a window of another process shows; brings up as much of
+// Allegro as images need when the test has not.
+testing::AssertionResult matches_reference(const WindowImage &image, const std::string &name, Tolerance tolerance);
 
 }  // namespace q7f_test
