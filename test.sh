@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Set up what is missing, build Marblo twice (plain and with AddressSanitizer
 # and UndefinedBehaviorSanitizer) and run the whole suite under a private
-# virtual X display, with a fresh HOME so that no user's settings are touched;
-# without arguments, then a short run of every fuzzing harness.
+# virtual X display, with a fresh HOME so that no user's settings are touched.
+# (Fuzzing itself, which searches for new inputs, is scripts/fuzz.sh.)
 #   ./test.sh [ctest arguments...]     e.g. ./test.sh -R view
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -40,17 +40,13 @@ jobs=$(nproc)
 # crash inside the software renderer's allocator in the plain build. A steady
 # fault still fails, and every first failure is there to read.
 retry=(--repeat until-pass:2)
-# Every test runs in both builds but two kinds: the tests that drive the real
-# program (minutes each) run under the sanitizers only, and the real-time mix
-# of the music, which measures sound and not memory, runs plain only.
+# Every test runs in both builds but three kinds: the tests that drive the
+# real program (minutes each under the sanitizers) run in the plain build
+# only, but for one whole game played in both; the replay of the fuzzing
+# harnesses' corpora, which is about memory, under the sanitizers only; and
+# the real-time mix of the music, which measures sound and not memory, plain
+# only.
 echo "== sanitizer build =="
-ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" "${retry[@]}" -LE realtime "$@"
+ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" "${retry[@]}" -LE '^(program|realtime)$' "$@"
 echo "== plain build =="
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs" "${retry[@]}" -LE program "$@"
-
-# The whole suite also gives every fuzzing harness a few seconds: a smoke run
-# that shows each still builds, starts and survives its corpus.
-if [ $# -eq 0 ]; then
-  echo "== fuzzing harnesses, 3 s each =="
-  MARBLO_FUZZ_SEED=1 "$root/scripts/fuzz.sh" 3
-fi
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs" "${retry[@]}" -LE '^corpus$' "$@"

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "q7f/q7f.h"
@@ -39,6 +40,11 @@ void start() {
 }
 
 const std::string &scratch() { return scratch_folder; }
+
+void remove_scratch() {
+  std::error_code ignored;
+  if (!scratch_folder.empty()) std::filesystem::remove_all(scratch_folder, ignored);
+}
 
 std::string write_file(const char *name, const uint8_t *data, size_t size) {
   std::string path = scratch_folder + name;

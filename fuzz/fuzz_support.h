@@ -17,6 +17,8 @@ namespace marblo_fuzz {
 void start();
 // The scratch folder, ending in "/".
 const std::string &scratch();
+// Removes the scratch folder and everything in it, when there is one.
+void remove_scratch();
 // Writes the bytes to the named file in the scratch folder; its full name.
 std::string write_file(const char *name, const uint8_t *data, size_t size);
 // A memory file reading a copy of the bytes; the copy lives in *keep.
