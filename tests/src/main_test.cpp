@@ -191,7 +191,10 @@ struct StillPicture {
 };
 
 StillPicture still_picture(unsigned long window) {
-  StillPicture picture{steady_picture(window), {}};
+  // The title never holds still as a whole, so no steady picture is waited
+  // for: a moment for a page just switched to, then a few frames.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  StillPicture picture{capture_window(window), {}};
   picture.still.assign(picture.image.pixels.size(), true);
   for (int frame = 0; frame < 6; frame++) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));

@@ -170,6 +170,39 @@ bool close_window(unsigned long window) {
   return sent;
 }
 
+namespace {
+
+// The bit of a mask's lowest set bit.
+unsigned lowest_bit(unsigned long mask) {
+  unsigned shift = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    shift++;
+  }
+  return shift;
+}
+
+// The image's pixels as 0xRRGGBB. Test code is built without optimisation,
+// and a large window is read many times a test: the masks are worked out
+// once, and 32-bit images are read straight from their rows.
+void convert_pixels(XImage *shot, WindowImage *image) {
+  const unsigned red = lowest_bit(shot->red_mask), green = lowest_bit(shot->green_mask),
+                 blue = lowest_bit(shot->blue_mask);
+  const size_t width = static_cast<size_t>(image->width);
+  image->pixels.resize(width * static_cast<size_t>(image->height));
+  uint32_t *out = image->pixels.data();
+  const bool direct = shot->bits_per_pixel == 32 && shot->byte_order == LSBFirst;
+  for (int y = 0; y < image->height; y++) {
+    const auto *row = reinterpret_cast<const uint32_t *>(shot->data + static_cast<ptrdiff_t>(y) * shot->bytes_per_line);
+    for (size_t x = 0; x < width; x++) {
+      unsigned long pixel = direct ? row[x] : XGetPixel(shot, static_cast<int>(x), y);
+      *out++ = static_cast<uint32_t>((pixel >> red & 0xff) << 16 | (pixel >> green & 0xff) << 8 | (pixel >> blue & 0xff));
+    }
+  }
+}
+
+}  // namespace
+
 WindowImage capture_window(unsigned long window) {
   WindowImage image;
   Display *display = XOpenDisplay(nullptr);
@@ -180,22 +213,7 @@ WindowImage capture_window(unsigned long window) {
     if (shot) {
       image.width = attributes.width;
       image.height = attributes.height;
-      image.pixels.reserve(static_cast<size_t>(image.width) * image.height);
-      for (int y = 0; y < image.height; y++) {
-        for (int x = 0; x < image.width; x++) {
-          unsigned long pixel = XGetPixel(shot, x, y);
-          auto channel = [pixel](unsigned long mask) {
-            unsigned shift = 0;
-            while (mask && !(mask & 1)) {
-              mask >>= 1;
-              shift++;
-            }
-            return static_cast<uint32_t>((pixel >> shift) & 0xff);
-          };
-          image.pixels.push_back(channel(shot->red_mask) << 16 | channel(shot->green_mask) << 8 |
-                                 channel(shot->blue_mask));
-        }
-      }
+      convert_pixels(shot, &image);
       XDestroyImage(shot);
     }
   }
@@ -207,6 +225,7 @@ double share_of_differing_pixels(const WindowImage &a, const WindowImage &b, int
   if (a.width != b.width || a.height != b.height || a.pixels.empty()) return 1.0;
   size_t differing = 0;
   for (size_t i = 0; i < a.pixels.size(); i++) {
+    if (a.pixels[i] == b.pixels[i]) continue;
     for (int shift : {16, 8, 0}) {
       int difference = static_cast<int>((a.pixels[i] >> shift) & 0xff) - static_cast<int>((b.pixels[i] >> shift) & 0xff);
       if (difference > tolerance || difference < -tolerance) {
