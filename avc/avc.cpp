@@ -36,11 +36,12 @@ constexpr int STEREO = 2;
 // Samples converted per write on the mixer thread, kept on its stack.
 constexpr unsigned CHUNK_VALUES = 1024;
 constexpr int PIXEL_BYTES = 4;
-// Showing a frame in the window costs about as much as rendering one (and
-// the X server's time besides), so the window follows the capture four
-// times a second: enough for a progress bar, and little of the frame pass's
-// time (figures in bench/README.md).
+// Showing a frame in the window costs about as much as rendering one, and
+// the X server's time besides. The window follows the capture at most four
+// times a second, enough for a progress bar, and on a slow or busy machine
+// less often still, so that previews take a tenth of the pass at most.
 constexpr double PREVIEW_INTERVAL = 0.25;
+constexpr double PREVIEW_SHARE = 0.1;
 constexpr double TERMINAL_INTERVAL = 0.25;
 // A terminal that is not one (a log, a pipe) gets a line this often.
 constexpr double LOG_INTERVAL = 5.0;
@@ -234,9 +235,10 @@ class ProgressShown {
     double now = al_get_time();
     progress_.done = done;
     progress_.seconds = now - start_;
-    if (display_ && now - last_preview_ >= PREVIEW_INTERVAL) {
-      last_preview_ = now;
+    if (display_ && now >= next_preview_) {
       show_preview(display_, frame, progress_);
+      double took = al_get_time() - now;
+      next_preview_ = now + std::max(PREVIEW_INTERVAL, took / PREVIEW_SHARE);
     }
     double interval = terminal_ ? TERMINAL_INTERVAL : LOG_INTERVAL;
     if (last_line_ < 0 || now - last_line_ >= interval) {
@@ -260,7 +262,7 @@ class ProgressShown {
 
   ALLEGRO_DISPLAY *display_;
   AVC_PROGRESS progress_;
-  double start_, last_preview_ = -1, last_line_ = -1;
+  double start_, next_preview_ = 0, last_line_ = -1;
   bool terminal_;
 };
 
