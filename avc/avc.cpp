@@ -9,11 +9,13 @@
 #include <allegro5/allegro_audio.h>
 #include <allegro5/allegro_primitives.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -33,16 +35,36 @@ constexpr float SAMPLE_SCALE = 32768.0f;
 constexpr int STEREO = 2;
 // Samples converted per write on the mixer thread, kept on its stack.
 constexpr unsigned CHUNK_VALUES = 1024;
-constexpr int RGBA = 4;
-// Showing a frame costs about as much as rendering one, so the window and
-// the terminal follow the capture a few times a second, not every frame.
-constexpr double PREVIEW_INTERVAL = 1.0 / 15;
+constexpr int PIXEL_BYTES = 4;
+// Showing a frame in the window costs about as much as rendering one, and
+// the X server's time besides. The window follows the capture at most four
+// times a second, enough for a progress bar, and on a slow or busy machine
+// less often still, so that previews take a tenth of the pass at most.
+constexpr double PREVIEW_INTERVAL = 0.25;
+constexpr double PREVIEW_SHARE = 0.1;
 constexpr double TERMINAL_INTERVAL = 0.25;
 // A terminal that is not one (a log, a pipe) gets a line this often.
 constexpr double LOG_INTERVAL = 5.0;
 constexpr const char *STOPPED = "the capture was stopped.";
 
 }  // namespace
+
+// How frames are read back and what ffmpeg is told of their bytes: in the
+// frame bitmap's own format where ffmpeg has a name for it, so that neither
+// the driver nor Allegro converts every pixel of every frame. The names
+// give bytes in memory order, which is little-endian for Allegro's packed
+// formats.
+struct FrameLayout {
+  int format;
+  const char *ffmpeg_format;
+};
+constexpr FrameLayout ANY_MACHINE_LAYOUT = {ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, "rgba"};
+constexpr FrameLayout LITTLE_ENDIAN_LAYOUTS[] = {
+    {ALLEGRO_PIXEL_FORMAT_ARGB_8888, "bgra"},
+    {ALLEGRO_PIXEL_FORMAT_ABGR_8888, "rgba"},
+    {ALLEGRO_PIXEL_FORMAT_XRGB_8888, "bgr0"},
+    {ALLEGRO_PIXEL_FORMAT_XBGR_8888, "rgb0"},
+};
 
 // ---------------------------------------------------------------- module state
 
@@ -213,9 +235,10 @@ class ProgressShown {
     double now = al_get_time();
     progress_.done = done;
     progress_.seconds = now - start_;
-    if (display_ && now - last_preview_ >= PREVIEW_INTERVAL) {
-      last_preview_ = now;
+    if (display_ && now >= next_preview_) {
       show_preview(display_, frame, progress_);
+      double took = al_get_time() - now;
+      next_preview_ = now + std::max(PREVIEW_INTERVAL, took / PREVIEW_SHARE);
     }
     double interval = terminal_ ? TERMINAL_INTERVAL : LOG_INTERVAL;
     if (last_line_ < 0 || now - last_line_ >= interval) {
@@ -239,16 +262,33 @@ class ProgressShown {
 
   ALLEGRO_DISPLAY *display_;
   AVC_PROGRESS progress_;
-  double start_, last_preview_ = -1, last_line_ = -1;
+  double start_, next_preview_ = 0, last_line_ = -1;
   bool terminal_;
 };
 
-// Reads the frame as RGBA rows from the top into pixels.
-bool read_frame(ALLEGRO_BITMAP *frame, std::vector<unsigned char> *pixels) {
+// CPU seconds used so far by this program or by its children waited for.
+double cpu_seconds(int who) {
+  struct rusage usage = {};
+  getrusage(who, &usage);
+  auto seconds = [](const timeval &time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+FrameLayout frame_layout(ALLEGRO_BITMAP *frame) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (const FrameLayout &layout : LITTLE_ENDIAN_LAYOUTS) {
+      if (layout.format == al_get_bitmap_format(frame)) return layout;
+    }
+  }
+  return ANY_MACHINE_LAYOUT;
+}
+
+// Reads the frame in the layout's format as rows from the top into pixels.
+bool read_frame(ALLEGRO_BITMAP *frame, const FrameLayout &layout, std::vector<unsigned char> *pixels) {
   int width = al_get_bitmap_width(frame), height = al_get_bitmap_height(frame);
-  ALLEGRO_LOCKED_REGION *region = al_lock_bitmap(frame, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_READONLY);
+  ALLEGRO_LOCKED_REGION *region = al_lock_bitmap(frame, layout.format, ALLEGRO_LOCK_READONLY);
   if (!region) return false;
-  size_t row = static_cast<size_t>(width) * RGBA;
+  size_t row = static_cast<size_t>(width) * PIXEL_BYTES;
   pixels->resize(row * static_cast<size_t>(height));
   const auto *data = static_cast<const unsigned char *>(region->data);
   for (int y = 0; y < height; y++) {
@@ -372,7 +412,12 @@ bool avc_capture_video(ALLEGRO_DISPLAY *display, AVC_LOGIC_PROC logic_proc, AVC_
   int width = al_get_bitmap_width(frame), height = al_get_bitmap_height(frame);
   std::string video = std::string(temp_folder) + "/" + AVC_VIDEO_FILE;
   AVC_ENCODER_PROCESS encoder;
-  if (!avc_spawn_encoder(avc_frame_encoder_arguments(width, height, fps, video), true, &encoder)) return false;
+  double own_cpu = cpu_seconds(RUSAGE_SELF), children_cpu = cpu_seconds(RUSAGE_CHILDREN);
+  FrameLayout layout = frame_layout(frame);
+  if (!avc_spawn_encoder(avc_frame_encoder_arguments(width, height, layout.ffmpeg_format, fps, video), true,
+                         &encoder)) {
+    return false;
+  }
   std::vector<unsigned char> pixels;
   StopKeys keys(display);
   bool read = true, written = true;
@@ -383,7 +428,7 @@ bool avc_capture_video(ALLEGRO_DISPLAY *display, AVC_LOGIC_PROC logic_proc, AVC_
     while (!keys.stopped() && logic_proc(data)) {
       al_set_target_bitmap(frame);
       render_proc(data);
-      read = read_frame(frame, &pixels);
+      read = read_frame(frame, layout, &pixels);
       written = read && avc_write_encoder(&encoder, pixels.data(), pixels.size());
       if (!written) break;
       avc_frame_counter++;
@@ -391,7 +436,9 @@ bool avc_capture_video(ALLEGRO_DISPLAY *display, AVC_LOGIC_PROC logic_proc, AVC_
     }
     al_restore_state(&state);
   }
+  avc_last_timings.frame_cpu = cpu_seconds(RUSAGE_SELF) - own_cpu;
   int status = avc_wait_encoder(&encoder);
+  avc_last_timings.encoder_cpu = cpu_seconds(RUSAGE_CHILDREN) - children_cpu;
   if (stop_requested) return fail(STOPPED);
   if (!read) return fail("could not read frame " + std::to_string(avc_frame_counter) + " of the capture.");
   if (!written) {

@@ -32,9 +32,13 @@ extern int avc_expected_frames;
 extern AVC_CAPTION_PROC avc_caption_proc;
 // The mixer's rate during the last audio pass; 0 when none ran.
 extern int avc_audio_frequency;
-// Seconds spent by the last capture in each of its steps.
+// Seconds spent by the last capture in each of its steps, and the CPU
+// seconds its frame pass cost: the program's own (logic, drawing and
+// reading back, all its threads) and the frame encoder's. CPU time says
+// what a frame costs even on a machine busy with other work.
 struct AVC_TIMINGS {
   double frame_pass, audio_pass, encoding;
+  double frame_cpu, encoder_cpu;
 };
 extern AVC_TIMINGS avc_last_timings;
 // The raw audio file while the audio pass runs; the mixer thread writes it.

@@ -32,6 +32,8 @@ constexpr const char *PAD_TO_EVEN = "pad=ceil(iw/2)*2:ceil(ih/2)*2";
 // large flat areas cost almost nothing (figures in bench/README.md).
 constexpr const char *PRESET = "veryfast";
 constexpr const char *QUALITY = "18";
+// The most an unprivileged program may ask for, unless the system says less.
+constexpr int PIPE_BYTES = 1 << 20;
 
 }  // namespace
 
@@ -90,7 +92,8 @@ bool avc_encoder_available() {
   }
 }
 
-std::vector<std::string> avc_frame_encoder_arguments(int width, int height, int fps, const std::string &video) {
+std::vector<std::string> avc_frame_encoder_arguments(int width, int height, const std::string &pixel_format, int fps,
+                                                     const std::string &video) {
   // The protocol prefix keeps a name with a colon from being read as an address.
   return {ENCODER,
           "-nostdin",
@@ -100,7 +103,7 @@ std::vector<std::string> avc_frame_encoder_arguments(int width, int height, int 
           "-f",
           "rawvideo",
           "-pix_fmt",
-          "rgba",
+          pixel_format,
           "-s",
           std::to_string(width) + "x" + std::to_string(height),
           "-r",
@@ -154,7 +157,12 @@ bool avc_spawn_encoder(const std::vector<std::string> &arguments, bool piped, AV
   for (int signal : {SIGPIPE, SIGTERM, SIGINT}) sigaddset(&defaults, signal);
   posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
   posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF);
-  if (piped) posix_spawn_file_actions_adddup2(&setup.actions, pipe_ends[0], STDIN_FILENO);
+  if (piped) {
+    // A frame is megabytes: a larger pipe takes one in fewer rounds of
+    // writing and waking the encoder. The default size works too.
+    fcntl(pipe_ends[1], F_SETPIPE_SZ, PIPE_BYTES);
+    posix_spawn_file_actions_adddup2(&setup.actions, pipe_ends[0], STDIN_FILENO);
+  }
   pid_t pid = 0;
   int error = posix_spawnp(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
   if (piped) close(pipe_ends[0]);

@@ -13,11 +13,12 @@
 // True when an executable "ffmpeg" is on the PATH.
 bool avc_encoder_available();
 
-// ffmpeg's arguments (its name first) for raw RGBA frames of width x height
-// read from its standard input at fps frames a second, encoded into the
-// video file as H.264 in yuv420p with odd sizes padded to even ones, tuned
-// for flat-colour screen pictures.
-std::vector<std::string> avc_frame_encoder_arguments(int width, int height, int fps, const std::string &video);
+// ffmpeg's arguments (its name first) for raw frames of width x height in
+// ffmpeg's pixel format ("rgba", "bgra", ...) read from its standard input
+// at fps frames a second, encoded into the video file as H.264 in yuv420p
+// with odd sizes padded to even ones, tuned for flat-colour screen pictures.
+std::vector<std::string> avc_frame_encoder_arguments(int width, int height, const std::string &pixel_format, int fps,
+                                                     const std::string &video);
 
 // ffmpeg's arguments for joining the encoded video (copied as it is) with,
 // when the frequency is above 0, the raw 16-bit stereo sound at that rate

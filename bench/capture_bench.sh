@@ -2,8 +2,9 @@
 # Capture time of a 60-second demo: runs "marblo --capture_demo" on a demo of
 # 3,600 ticks (the title, "Play", then the pointer sweeping the field) in a
 # private virtual screen and HOME, and prints the capture's own per-step
-# times as ratios to the demo's length, the video's size and the machine's
-# load. With a second build folder (for instance an older revision that
+# times as ratios to the demo's length, the CPU time a frame costs (the
+# program's and the encoder's; the X server's is not counted), the video's
+# size and the machine's load. With a second build folder (for instance an older revision that
 # still saved every frame as a PNG) both are run one after the other on the
 # same demo, for a side-by-side figure.
 #   [CAPTURE_TICKS=3600] bench/capture_bench.sh [build-dir [other-build-dir]]
@@ -54,6 +55,11 @@ total, frames, sound, enc = n[0], n[1], n[2], n[3]
 length = ticks / 60
 print(f"ratio to the demo's {length:.0f} s: total {total/length:.2f}, frame pass {frames/length:.2f}, "
       f"audio pass {sound/length:.2f}, encoding {enc/length:.2f}")
+# CPU a frame says what the frame pass costs whatever else the machine runs.
+cpu = [float(v) for v in re.findall(r'([\d.]+) ms', line)]
+if len(cpu) == 2:
+    print(f"frame pass CPU a frame: {cpu[0] + cpu[1]:.1f} ms (game {cpu[0]:.1f}, encoder {cpu[1]:.1f}); "
+          f"60 frames/s needs {(cpu[0] + cpu[1]) * 60 / 1000:.2f} cores")
 PY
 }
 run_capture "$build"

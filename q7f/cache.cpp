@@ -1,13 +1,18 @@
-// The user's cache folder and its files. Depends on the framework's state
-// (the package name) and the crash-safe save of the file helpers.
+// The user's cache folder and its files, and the clearing of replacements
+// whose writers were killed. Depends on the framework's state (the package
+// name) and the crash-safe save of the file helpers.
 #include "q7f/cache.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 
 #include "q7f/file.h"
 #include "q7f/state.h"
@@ -19,6 +24,12 @@ namespace {
 // Only the player reads what the program caches for them.
 constexpr mode_t FOLDER_MODE = 0700;
 constexpr mode_t FILE_MODE = 0600;
+
+// A cache file is replaced through "<name>.XXXXXX" beside it; a writer
+// killed before its rename leaves that file behind. Older than this, no
+// writer (of this or another copy of the program) is still busy with it.
+constexpr auto STALE_AFTER = std::chrono::minutes(1);
+constexpr std::size_t TEMPORARY_SUFFIX = 6;
 
 constexpr std::uint64_t HASH_OFFSET = 0xcbf29ce484222325ull;
 constexpr std::uint64_t HASH_PRIME = 0x100000001b3ull;
@@ -45,6 +56,40 @@ std::string cache_file(const char *name) {
   return folder.empty() ? std::string() : folder + "/" + name;
 }
 
+// "<name>.XXXXXX" as the file helpers' save makes it: letters and digits
+// after the one dot.
+bool temporary_name(const std::string &name) {
+  const std::size_t dot = name.find('.');
+  if (dot == 0 || dot == std::string::npos || name.size() - dot - 1 != TEMPORARY_SUFFIX) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dot) + 1, name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+void remove_stale_temporary_files(const std::string &folder) {
+  namespace fs = std::filesystem;
+  const auto now = fs::file_time_type::clock::now();
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    std::error_code ignored;
+    if (!entry->is_regular_file(ignored) || entry->is_symlink(ignored)) continue;
+    if (!temporary_name(entry->path().filename().string())) continue;
+    const auto written = entry->last_write_time(ignored);
+    if (!ignored && now - written > STALE_AFTER) fs::remove(entry->path(), ignored);
+  }
+}
+
+// Once a run for each folder: what a killed writer left does not grow
+// while the program runs, and the folder is read by loader threads too.
+void clear_stale_once(const std::string &folder) {
+  static std::mutex lock;
+  static std::string cleared;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (cleared == folder) return;
+  remove_stale_temporary_files(folder);
+  cleared = folder;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- public functions
@@ -65,6 +110,7 @@ std::string q7f_cache_folder() {
   const std::string folder = base + "/" + q7f_package_name;
   struct stat info;
   if (!make_folder(folder) || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+  clear_stale_once(folder);
   return folder;
 }
 

@@ -12,7 +12,10 @@
 
 // The cache folder, made when missing: $XDG_CACHE_HOME (when it is an
 // absolute path) or ~/.cache, then the package's name. Empty when it has no
-// package name yet, no home or cannot be made.
+// package name yet, no home or cannot be made. The first time a run asks
+// for a folder, replacements left in it by killed writers ("<name>.XXXXXX",
+// older than a minute, so that a writer still at work keeps its file) are
+// removed.
 std::string q7f_cache_folder();
 
 // The whole file into bytes; false when it is missing, unreadable or larger

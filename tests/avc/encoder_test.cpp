@@ -31,9 +31,9 @@ TEST(EncoderArguments, RawFramesFromThePipeAndAJoinWithTheSoundCutToThePictures)
   };
   const Case cases[] = {
       {"the frame pass, odd sizes padded",
-       avc_frame_encoder_arguments(945, 911, 60, "/tmp/avc_ab12CD/avc_video.mp4"),
+       avc_frame_encoder_arguments(945, 911, "bgra", 60, "/tmp/avc_ab12CD/avc_video.mp4"),
        join({head,
-             {"-f", "rawvideo", "-pix_fmt", "rgba", "-s", "945x911", "-r", "60", "-i", "pipe:0", "-vf",
+             {"-f", "rawvideo", "-pix_fmt", "bgra", "-s", "945x911", "-r", "60", "-i", "pipe:0", "-vf",
               "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt",
               "yuv420p", "-f", "mp4", "file:/tmp/avc_ab12CD/avc_video.mp4"}})},
       {"a join with sound: 90 frames at 60/s are 66150 samples at 44100/s",

@@ -1,13 +1,15 @@
 // Tests of cached glyph sheets: a sheet read back from the cache is the one
 // the generator drew; a damaged, truncated, foreign or differently keyed
 // file is ignored and made again; a changed definition or source font makes
-// a new sheet; writers racing on one file never leave half of it.
+// a new sheet; writers racing on one file never leave half of it; what a
+// killed writer left behind is cleared once no writer can still be at it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -244,6 +246,37 @@ TEST_F(FontCache, WritersRacingOnOneFileNeverLeaveHalfOfIt) {
   expect_same_sheet(reference, font);
   destroy_font_old(font);
   destroy_font_old(reference);
+}
+
+TEST_F(FontCache, ReplacementsLeftByKilledWritersAreClearedOnceStale) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char *name;
+    int age_seconds;
+    bool folder, cleared;
+  };
+  const Case cases[] = {
+      {"glyphs-0123456789abcdef.aZ09xY", 120, false, true},
+      {"glyphs-0123456789abcdef.bZ09xY", 30, false, false},  // a writer may be at work on it
+      {"glyphs-0123456789abcdef", 120, false, false},        // a sheet itself
+      {"glyphs-0123456789abcdef.aZ09x", 120, false, false},
+      {"glyphs-0123456789abcdef.aZ-9xY", 120, false, false},
+      {"notes.old.aZ09xY", 120, false, false},
+      {".aZ09xY", 120, false, false},
+      {"glyphs-0123456789abcdef.cZ09xY", 120, true, false},
+  };
+  const std::string folder = cache.path() + "/marblo";
+  ASSERT_TRUE(fs::create_directory(folder));
+  for (const Case &c : cases) {
+    const std::string path = folder + "/" + c.name;
+    ASSERT_TRUE(c.folder ? fs::create_directory(path) : q7f_test::write_file(path, "x"));
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(c.age_seconds));
+  }
+  ASSERT_EQ(q7f_cache_folder(), folder);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fs::exists(folder + "/" + c.name), !c.cleared);
+  }
 }
 
 TEST_F(FontCache, WithoutAUsableCacheFolderFontsStillLoad) {
