@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr const char *GAME_DATA = "Game Data";
 constexpr const char *GAME_MUSIC = "data/music/going_for_it.xm";
 constexpr int NORMAL_LIVES = 3;
 constexpr int EASY_LIVES = 5;

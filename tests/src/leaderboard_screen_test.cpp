@@ -38,7 +38,6 @@
 
 namespace {
 
-constexpr const char *GAME_DATA = "Game Data";
 constexpr int WIDTH = 540, HEIGHT = 520;
 
 // One row of the stand-in server's board; a null name leaves the field out.
