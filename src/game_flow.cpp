@@ -29,6 +29,7 @@
 #include "src/menus.h"
 #include "src/mouse.h"
 #include "src/particle.h"
+#include "src/pointer.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -51,11 +52,6 @@ bool escape_pressed() { return q7f_key_pressed(ALLEGRO_KEY_ESCAPE) || q7f_key_pr
 void use_escape() {
   q7f_use_key_press(ALLEGRO_KEY_ESCAPE);
   q7f_use_key_press(ALLEGRO_KEY_BACK);
-}
-
-void warp_pointer(APP_INSTANCE *app, float x, float y) {
-  q7f_select_view(app->main_view);
-  q7f_set_mouse_xy(x, y);
 }
 
 // The start signal of the current input mode; moves the player to where it
@@ -84,7 +80,7 @@ bool start_signal(APP_INSTANCE *app) {
     if (!q7f_touch_pressed(0)) return false;
     player.x = MRB_FIELD_CENTRE_X;
     player.y = MRB_FIELD_CENTRE_Y;
-    warp_pointer(app, player.x, player.y);
+    mrb_warp_pointer(app, player.x, player.y);
     q7f_discard_mouse_mickeys();
     q7f_use_touch_press(0);
     return true;
@@ -135,7 +131,7 @@ void playing_tick(APP_INSTANCE *app) {
     return;
   }
   if (app->control_mode == MRB_CONTROL_MOUSE) {
-    warp_pointer(app, app->game.player.x, app->game.player.y);
+    mrb_warp_pointer(app, app->game.player.x, app->game.player.y);
     mrb_enable_mouse_cursor(true);
     q7f_use_mouse_button_press(app->touch_index);
   }
@@ -200,7 +196,7 @@ void mrb_game_resume(APP_INSTANCE *app) {
   // The pause cleared the mouse state; put the pointer on the player so that
   // absolute steering does not jump to the corner.
   if (app->control_mode == MRB_CONTROL_MOUSE && game.game_state == MRB_GAME_PLAYING) {
-    warp_pointer(app, game.player.x, game.player.y);
+    mrb_warp_pointer(app, game.player.x, game.player.y);
     app->pointer_x = app->old_pointer_x = game.player.x;
     app->pointer_y = app->old_pointer_y = game.player.y;
     app->warp_grace = MRB_WARP_GRACE_TICKS;
