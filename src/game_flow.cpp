@@ -36,10 +36,7 @@
 namespace {
 
 constexpr float BLEND_PER_TICK = 1.0f / 60.0f;
-constexpr float START_MARGIN = 128.0f;  // the wide layout's start area lies this far inside the field
 constexpr int FULL_MINUTE_TICKS = 3599;
-constexpr int WOAH_COMBO = 9;
-constexpr int WOAH_TICKS = 60;
 constexpr int SEE_IT_THROUGH_LEVEL = 10;
 }  // namespace
 

@@ -33,8 +33,6 @@ constexpr float FINE_TURN_SCALE = 5.0f;
 constexpr float MARGIN_SLACK = 0.5f;
 constexpr float SHIELD_GROWTH = 1.5f;
 constexpr float SHIELD_MAX_RADIUS = 96.0f;
-constexpr int COMBO_WINDOW_TICKS = 120;
-constexpr int HIGHLIGHT_TICKS = 30;
 constexpr int OOPS_TICKS = 60;
 constexpr int DEAD_FACE_TICKS = 60;
 
