@@ -3,6 +3,7 @@
 #include "q7f/display_resources.h"
 
 #include "q7f/atlas.h"
+#include "q7f/display.h"
 #include "q7f/resource.h"
 
 void _q7f_unload_display_resources() {
@@ -14,3 +15,5 @@ void _q7f_reload_display_resources() {
   q7f_reload_resources();
   q7f_rebuild_atlases();
 }
+
+void q7f_reload_display_resources() { _q7f_reload_display_resources(); }

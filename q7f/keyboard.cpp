@@ -46,6 +46,10 @@ void key_up(int key) {
 
 // ---------------------------------------------------------------- public functions
 
+void q7f_inject_key_press(int key) {
+  if (Q7F_BUTTON_STATE *entry = key_entry(key)) entry->pressed = true;
+}
+
 bool _q7f_initialize_keyboard() {
   if (!al_install_keyboard()) return false;
   _q7f_key_state = new (std::nothrow) Q7F_BUTTON_STATE[ALLEGRO_KEY_MAX]();

@@ -33,6 +33,11 @@ bool q7f_key_pressed(int key);
 bool q7f_use_key_press(int key);
 bool q7f_key_released(int key);
 bool q7f_use_key_release(int key);
+// A press the program makes itself: the key reads as pressed until the press
+// is used or the tick ends. Unlike a real press it leaves the key's held
+// state, "any key" and the typed characters alone; an unknown key, or a call
+// before the keyboard is installed, does nothing.
+void q7f_inject_key_press(int key);
 void q7f_clear_key_states();
 
 bool q7f_put_char(int c);

@@ -36,6 +36,15 @@ void q7f_select_views(Q7F_VIEW *base, Q7F_VIEW *view);
 Q7F_VIEW *q7f_get_current_view();
 // Makes mouse and touch positions read in this view's virtual units.
 void q7f_select_input_view(Q7F_VIEW *view);
+// Warps the pointer to a position in this view's units and makes the view the
+// input view. Unlike q7f_set_mouse_xy, which warps in the drawing view, it
+// leaves the drawing view, its transform and clipping as they are, so that
+// game logic can place the pointer between two frames.
+void q7f_set_mouse_xy_in_view(Q7F_VIEW *view, float x, float y);
+// The view's scale within the view it is placed in, brought up to date as
+// selecting it would but without selecting it. False without a view, or when
+// a scale is not a positive finite number (a window minimised to nothing).
+bool q7f_get_view_scale(Q7F_VIEW *view, float *scale_x, float *scale_y);
 
 // Clips drawing to a rectangle of the current view, or to its visible area
 // when w or h is 0.

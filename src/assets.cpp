@@ -73,7 +73,6 @@ constexpr int SHAPE_BITMAP_SIZE = 512;
 constexpr int SHAPE_FONT_SIZE = 16;
 constexpr int SHAPE_ALPHA_THRESHOLD = 192;
 
-constexpr const char *GAME_DATA = "Game Data";
 
 }  // namespace
 

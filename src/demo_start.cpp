@@ -12,15 +12,13 @@
 #include <iterator>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "q7f/gui.h"
 #include "q7f/keyboard.h"
-#include "q7f/mouse.h"
+#include "q7f/input_state.h"
 #include "q7f/music.h"
 #include "q7f/q7f.h"
 #include "q7f/sound.h"
-#include "q7f/touch.h"
 #include "src/bg_object.h"
 #include "src/main.h"
 #include "src/menus.h"
@@ -34,6 +32,11 @@ struct ConfigDeleter {
 };
 using Config = std::unique_ptr<ALLEGRO_CONFIG, ConfigDeleter>;
 
+struct InputStateDeleter {
+  void operator()(Q7F_INPUT_STATE *state) const { q7f_destroy_input_state(state); }
+};
+using InputState = std::unique_ptr<Q7F_INPUT_STATE, InputStateDeleter>;
+
 // Where a menu page stands; its elements never change during a demo.
 struct MenuPosition {
   int offset_x, offset_y;
@@ -46,12 +49,7 @@ struct DemoStart {
   std::unique_ptr<APP_INSTANCE> instance;
   Config settings, user_data;
   std::array<MenuPosition, MRB_MENU_PAGES> menus = {};
-  bool has_mouse = false;
-  Q7F_MOUSE_STATE mouse = {};
-  std::vector<Q7F_BUTTON_STATE> keys;
-  std::vector<Q7F_TOUCH_SLOT> touch;
-  int32_t touch_slot = 0;
-  float gui_mouse_x = 0;
+  InputState input;
   uint32_t bg_rng = 0;
   bool quit = false;
 };
@@ -113,21 +111,6 @@ void keep_owned(APP_INSTANCE *to, const APP_INSTANCE &from) {
   to->demo_file_name = from.demo_file_name;
 }
 
-void remember_input(DemoStart *start) {
-  if ((start->has_mouse = _q7f_mouse_state != nullptr)) start->mouse = *_q7f_mouse_state;
-  if (_q7f_key_state) start->keys.assign(_q7f_key_state, _q7f_key_state + ALLEGRO_KEY_MAX);
-  if (_q7f_touch_state) start->touch.assign(_q7f_touch_state, _q7f_touch_state + Q7F_TOUCH_SLOTS);
-  start->touch_slot = _q7f_touch_slot;
-}
-
-void restore_input(const DemoStart &start) {
-  if (start.has_mouse && _q7f_mouse_state) *_q7f_mouse_state = start.mouse;
-  if (_q7f_key_state && !start.keys.empty()) std::copy(start.keys.begin(), start.keys.end(), _q7f_key_state);
-  if (_q7f_touch_state && !start.touch.empty()) std::copy(start.touch.begin(), start.touch.end(), _q7f_touch_state);
-  _q7f_touch_slot = start.touch_slot;
-  q7f_clear_chars();
-}
-
 // Sounds of the run before are cut off and the title music starts again
 // from its beginning, as it did when the program started.
 void restart_sound(const APP_INSTANCE *app) {
@@ -161,8 +144,8 @@ bool mrb_remember_demo_start(const APP_INSTANCE *app) {
       start->menus[page] = {gui->offset_x, gui->offset_y, gui->hover_y, gui->selected};
     }
   }
-  remember_input(start.get());
-  start->gui_mouse_x = q7f_gui_mouse_x;
+  start->input.reset(q7f_save_input_state());
+  if (!start->input) return false;
   start->bg_rng = mrb_bg_rng_state;
   start->quit = q7f_quit;
   kept = std::move(start);
@@ -186,8 +169,8 @@ void mrb_restore_demo_start(APP_INSTANCE *app) {
       gui->selected = position.selected;
     }
   }
-  restore_input(*kept);
-  q7f_gui_mouse_x = kept->gui_mouse_x;
+  q7f_restore_input_state(kept->input.get());
+  q7f_clear_chars();
   mrb_bg_rng_state = kept->bg_rng;
   q7f_quit = kept->quit;
   restart_sound(app);

@@ -35,6 +35,22 @@ inline constexpr int MRB_EMO_BLINK = 1;
 inline constexpr int MRB_EMO_WOAH = 2;
 inline constexpr int MRB_EMO_DEAD = 3;
 
+// Timing and placing that several of the game's modules share.
+// A ball collected within this many ticks of the last one extends the combo.
+inline constexpr int COMBO_WINDOW_TICKS = 120;
+// Ticks of the zooming ring that marks the balls of the player's colour.
+inline constexpr int HIGHLIGHT_TICKS = 30;
+// The wide layout's start area lies this far inside the field.
+inline constexpr float START_MARGIN = 128.0f;
+// A combo of more than WOAH_COMBO balls makes the face say "woah" this long.
+inline constexpr int WOAH_COMBO = 9;
+inline constexpr int WOAH_TICKS = 60;
+// Between the player's rim and the texts that rise from it: the combo's
+// points above, "1-Up" below.
+inline constexpr float COMBO_TEXT_GAP = 16.0f + 8.0f;
+// Every this many points in easy mode give an extra life.
+inline constexpr int32_t EXTRA_LIFE_STEP = 75000;
+
 // Limits that custom rules are held to when they are read.
 inline constexpr int MRB_MAX_START_LEVEL = 100000;
 inline constexpr int MRB_MAX_START_LIVES = 99;

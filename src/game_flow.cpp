@@ -1,7 +1,7 @@
 // The flow of a game on the game screen: one tick in each of the waiting,
 // playing, paused and game-over states, the inputs that move between them,
-// one playing tick with its level clear, and the end of a game with its
-// high-score bookkeeping. Depends on the framework's keyboard, mouse, touch,
+// one playing tick with its level clear, and the end of a game, which keeps
+// its score among the stored bests. Depends on the framework's keyboard, mouse, touch,
 // music and configuration, and on the score encoding, the pause page, the
 // particles, colours and background objects.
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "src/color.h"
 #include "src/game.h"
 #include "src/game_pause.h"
+#include "src/high_scores.h"
 #include "src/leaderboard.h"
 #include "src/leaderboard_screen.h"
 #include "src/intro.h"
@@ -28,35 +29,15 @@
 #include "src/menus.h"
 #include "src/mouse.h"
 #include "src/particle.h"
+#include "src/pointer.h"
 
 // ---------------------------------------------------------------- constants
 
 namespace {
 
-constexpr const char *GAME_DATA = "Game Data";
 constexpr float BLEND_PER_TICK = 1.0f / 60.0f;
-constexpr float START_MARGIN = 128.0f;  // the wide layout's start area lies this far inside the field
 constexpr int FULL_MINUTE_TICKS = 3599;
-constexpr int WOAH_COMBO = 9;
-constexpr int WOAH_TICKS = 60;
 constexpr int SEE_IT_THROUGH_LEVEL = 10;
-// The mark an earlier build put on a best made under custom rules, which it
-// kept under the genuine best's key; such a best is not genuine.
-constexpr const char *CUSTOM_RULES_MARK = "custom rules";
-
-// The user-data keys of each mode's best score, and of its best under custom
-// rules. The latter have keys of their own, which no upload ever reads, so
-// that a custom best never displaces a genuine one still waiting to be sent.
-struct ScoreKeys {
-  const char *score, *level, *uploaded;
-  const char *custom_score, *custom_level;
-};
-constexpr ScoreKeys SCORE_KEYS[] = {
-    {"High Score", "High Score Level", "Score Uploaded", "Custom Rules High Score", "Custom Rules High Score Level"},
-    {"High Score Easy", "High Score Level Easy", "Easy Score Uploaded", "Custom Rules High Score Easy",
-     "Custom Rules High Score Level Easy"},
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- internal functions
@@ -68,11 +49,6 @@ bool escape_pressed() { return q7f_key_pressed(ALLEGRO_KEY_ESCAPE) || q7f_key_pr
 void use_escape() {
   q7f_use_key_press(ALLEGRO_KEY_ESCAPE);
   q7f_use_key_press(ALLEGRO_KEY_BACK);
-}
-
-void warp_pointer(APP_INSTANCE *app, float x, float y) {
-  q7f_select_view(app->main_view);
-  q7f_set_mouse_xy(x, y);
 }
 
 // The start signal of the current input mode; moves the player to where it
@@ -101,7 +77,7 @@ bool start_signal(APP_INSTANCE *app) {
     if (!q7f_touch_pressed(0)) return false;
     player.x = MRB_FIELD_CENTRE_X;
     player.y = MRB_FIELD_CENTRE_Y;
-    warp_pointer(app, player.x, player.y);
+    mrb_warp_pointer(app, player.x, player.y);
     q7f_discard_mouse_mickeys();
     q7f_use_touch_press(0);
     return true;
@@ -152,7 +128,7 @@ void playing_tick(APP_INSTANCE *app) {
     return;
   }
   if (app->control_mode == MRB_CONTROL_MOUSE) {
-    warp_pointer(app, app->game.player.x, app->game.player.y);
+    mrb_warp_pointer(app, app->game.player.x, app->game.player.y);
     mrb_enable_mouse_cursor(true);
     q7f_use_mouse_button_press(app->touch_index);
   }
@@ -195,69 +171,6 @@ void clear_level(APP_INSTANCE *app) {
   if (game.level >= SEE_IT_THROUGH_LEVEL) mrb_game_achievement(app, MRB_ACHIEVEMENT_SEE_IT_THROUGH);
 }
 
-// The stored best score of a key, decoded; false when absent or not genuine.
-bool stored_score(const char *key, unsigned *score) {
-  const char *text = al_get_config_value(q7f_user_data, GAME_DATA, key);
-  if (!text) return false;
-  char *end = nullptr;
-  unsigned long value = std::strtoul(text, &end, 10);
-  if (end == text || value > 0xFFFFFFFFul || !mrb_verify_leaderboard_score(static_cast<unsigned>(value))) return false;
-  *score = static_cast<unsigned>(mrb_leaderboard_unobfuscate_score(static_cast<unsigned>(value)));
-  return true;
-}
-
-// A best under custom rules, kept as a plain number: it never leaves the machine.
-bool stored_custom_score(const char *key, unsigned *score) {
-  const char *text = al_get_config_value(q7f_user_data, GAME_DATA, key);
-  if (!text || *text < '0' || *text > '9') return false;
-  char *end = nullptr;
-  unsigned long value = std::strtoul(text, &end, 10);
-  if (*end != '\0' || value > 0xFFFFFFFFul) return false;
-  *score = static_cast<unsigned>(value);
-  return true;
-}
-
-void set_number(const char *key, unsigned value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%u", value);
-  al_set_config_value(q7f_user_data, GAME_DATA, key, text);
-}
-
-// Keeps the best score of the game's mode in the user data. True when an
-// upload of it is due. A game of a demo is someone else's, or a replay, and
-// leaves the player's best alone. A best made under custom rules goes to keys
-// of its own and leaves the genuine best, and its upload mark, as they were.
-bool keep_high_score(APP_INSTANCE *app) {
-  MRB_GAME &game = app->game;
-  if (!q7f_user_data || app->demo_file) return false;
-  int mode = game.play_mode == MRB_MODE_NORMAL ? MRB_MODE_NORMAL : MRB_MODE_EASY;
-  const ScoreKeys &keys = SCORE_KEYS[mode];
-  unsigned score = static_cast<unsigned>(std::max(game.score, 0));
-  unsigned stored = 0;
-  if (game.custom_rules) {
-    if (!stored_custom_score(keys.custom_score, &stored) || stored < score) {
-      set_number(keys.custom_score, score);
-      set_number(keys.custom_level, static_cast<unsigned>(game.level + 1));
-      q7f_save_user_data();
-    }
-    return false;
-  }
-  const char *uploaded = al_get_config_value(q7f_user_data, GAME_DATA, keys.uploaded);
-  bool genuine = !(uploaded && std::strcmp(uploaded, CUSTOM_RULES_MARK) == 0) && stored_score(keys.score, &stored);
-  bool upload_due = false;
-  if (!genuine || stored < score) {
-    set_number(keys.score, mrb_leaderboard_obfuscate_score(static_cast<int>(score)));
-    set_number(keys.level, static_cast<unsigned>(game.level + 1));
-    al_set_config_value(q7f_user_data, GAME_DATA, keys.uploaded, "false");
-    upload_due = true;
-  }
-  uploaded = al_get_config_value(q7f_user_data, GAME_DATA, keys.uploaded);
-  if (uploaded && std::strcmp(uploaded, "false") == 0) upload_due = true;
-  // Saved in every case, so that a due upload is remembered.
-  q7f_save_user_data();
-  return upload_due;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- public functions
@@ -280,7 +193,7 @@ void mrb_game_resume(APP_INSTANCE *app) {
   // The pause cleared the mouse state; put the pointer on the player so that
   // absolute steering does not jump to the corner.
   if (app->control_mode == MRB_CONTROL_MOUSE && game.game_state == MRB_GAME_PLAYING) {
-    warp_pointer(app, game.player.x, game.player.y);
+    mrb_warp_pointer(app, game.player.x, game.player.y);
     app->pointer_x = app->old_pointer_x = game.player.x;
     app->pointer_y = app->old_pointer_y = game.player.y;
     app->warp_grace = MRB_WARP_GRACE_TICKS;
@@ -327,7 +240,7 @@ void mrb_game_logic(APP_INSTANCE *app) {
 }
 
 void mrb_game_exit(APP_INSTANCE *app, bool skip_leaderboard) {
-  bool upload_due = keep_high_score(app);
+  bool upload_due = mrb_keep_high_score(app);
   bool board = mrb_leaderboard_after_game(app, upload_due, skip_leaderboard);
   mrb_intro_setup(app);
   mrb_enable_mouse_cursor(true);

@@ -23,18 +23,15 @@
 
 namespace {
 
-constexpr const char *GAME_DATA = "Game Data";
 constexpr const char *GAME_MUSIC = "data/music/going_for_it.xm";
 constexpr int NORMAL_LIVES = 3;
 constexpr int EASY_LIVES = 5;
-constexpr int32_t EXTRA_LIFE_STEP = 75000;
 constexpr int BALLS_AT_LEVEL_0 = 16;
 constexpr int BALLS_PER_LEVEL = 4;
 constexpr int BLACK_AT_LEVEL_0 = 2;
 constexpr float MIN_BALL_SPEED = 0.25f;
 constexpr float BALL_SPEED_RANGE = 0.75f;
 constexpr float SPEED_GAIN_PER_LEVEL = 2.0f;
-constexpr int HIGHLIGHT_TICKS = 30;
 constexpr float DROP_CLEARANCE = 64.0f;
 constexpr float TWO_PI = 2.0f * std::numbers::pi_v<float>;
 

@@ -16,6 +16,7 @@
 #include "src/sounds.h"
 #include "src/mouse.h"
 #include "src/particle.h"
+#include "src/pointer.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -32,8 +33,6 @@ constexpr float FINE_TURN_SCALE = 5.0f;
 constexpr float MARGIN_SLACK = 0.5f;
 constexpr float SHIELD_GROWTH = 1.5f;
 constexpr float SHIELD_MAX_RADIUS = 96.0f;
-constexpr int COMBO_WINDOW_TICKS = 120;
-constexpr int HIGHLIGHT_TICKS = 30;
 constexpr int OOPS_TICKS = 60;
 constexpr int DEAD_FACE_TICKS = 60;
 
@@ -49,25 +48,18 @@ float wrap_angle(float a) {
   return a;
 }
 
-// Moves the system pointer to a field position.
-void warp_pointer(APP_INSTANCE *app, float x, float y) {
-  q7f_select_view(app->main_view);
-  q7f_set_mouse_xy(x, y);
-}
-
 // Relative mouse: the motion since the last tick, in display pixels, moves
 // the player by sensitivity units per virtual unit.
 void steer_relative(APP_INSTANCE *app, float *x, float *y) {
   int dx = 0, dy = 0;
   q7f_get_mouse_mickeys(&dx, &dy, nullptr);
-  const Q7F_VIEW *view = q7f_current_view;
   // A minimised window scales by 0: no motion this tick rather than infinity.
-  if (view && view->scale_x > 0 && view->scale_y > 0 && std::isfinite(view->scale_x) &&
-      std::isfinite(view->scale_y)) {
-    *x += dx / view->scale_x * app->mouse_sensitivity;
-    *y += dy / view->scale_y * app->mouse_sensitivity;
+  float scale_x = 0, scale_y = 0;
+  if (q7f_get_view_scale(app->main_view, &scale_x, &scale_y)) {
+    *x += dx / scale_x * app->mouse_sensitivity;
+    *y += dy / scale_y * app->mouse_sensitivity;
   }
-  warp_pointer(app, static_cast<float>(q7f_virtual_display_width / 2),
+  mrb_warp_pointer(app, static_cast<float>(q7f_virtual_display_width / 2),
                static_cast<float>(q7f_virtual_display_height / 2));
 }
 
@@ -96,7 +88,7 @@ void steer_absolute(APP_INSTANCE *app, float *x, float *y) {
   }
   game.last_mouse_x = mx;
   game.last_mouse_y = my;
-  if (warp) warp_pointer(app, tx, ty);
+  if (warp) mrb_warp_pointer(app, tx, ty);
   *x = app->pointer_x;
   *y = app->pointer_y;
 }
@@ -166,7 +158,7 @@ void die(APP_INSTANCE *app, const MRB_BALL *killer) {
   game.life_lost = true;
   game.emo_state = MRB_EMO_DEAD;
   game.emo_ticks = DEAD_FACE_TICKS;
-  if (app->control_mode == MRB_CONTROL_MOUSE) warp_pointer(app, player.x, player.y);
+  if (app->control_mode == MRB_CONTROL_MOUSE) mrb_warp_pointer(app, player.x, player.y);
   if (app->touch_index >= 0) q7f_clear_touch_state();
   if (game.lives > 0) {
     int kind = killer->kind == MRB_KIND_BLACK ? player.kind : killer->kind;

@@ -27,15 +27,11 @@ constexpr ALLEGRO_COLOR COMBO_TINT = {0.125f, 0.125f, 0.125f, 0.125f};
 constexpr ALLEGRO_COLOR SHIELD_TINT = {0.125f, 0.125f, 0.0625f, 0.125f};
 constexpr ALLEGRO_COLOR OVERLAP_TINT = {0.75f, 0.75f, 0.75f, 0.75f};
 constexpr float COMBO_RING_GROWTH = 128.0f;
-constexpr float COMBO_WINDOW_TICKS = 120.0f;
-constexpr float HIGHLIGHT_TICKS = 30.0f;
 constexpr float TARGET_HALF_SIZE = 32.0f;
-constexpr float TEXT_GAP = 16.0f + 8.0f;
 constexpr float SMALL_SHADOW = 2.0f;
 constexpr float LARGE_SHADOW = 4.0f;
 constexpr int BLINK_TICKS = 6;
 constexpr float WIDE_CAPTION_Y = 8.0f;
-constexpr float START_MARGIN = 128.0f;
 constexpr float BAR_TOP = 440.0f, BAR_BOTTOM = 520.0f, BAR_TEXT_Y = 480.0f, BAR_MARGIN = 8.0f;
 constexpr float EDGE_SLACK = 0.5f;
 constexpr float FACE_SIZE = 64.0f, FACE_X = 32.0f, FACE_Y = 448.0f, FACE_SHADOW = 4.0f;
@@ -110,7 +106,7 @@ void draw_player(APP_INSTANCE *app) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", game.combo_points);
     text_with_shadow(app, MRB_FONT_NORMAL, MRB_COLOR_WHITE, MRB_COLOR_SHADOW, SMALL_SHADOW, player.x,
-                     player.y - player.radius - TEXT_GAP, Q7F_FONT_ALIGN_CENTER, text);
+                     player.y - player.radius - COMBO_TEXT_GAP, Q7F_FONT_ALIGN_CENTER, text);
   }
 }
 

@@ -18,12 +18,8 @@ namespace {
 
 constexpr int32_t POINTS_PER_BALL = 1000;
 constexpr int32_t CHAIN_BONUS = 250;
-constexpr int32_t EXTRA_LIFE_STEP = 75000;
 constexpr int EXTRA_LIFE_FLASH_TICKS = 120;
 constexpr int32_t GOOD_GAME_SCORE = 99999;
-constexpr int COMBO_WINDOW_TICKS = 120;
-constexpr int WOAH_COMBO = 9;
-constexpr int WOAH_TICKS = 60;
 constexpr int BLINK_TICKS = 3;
 constexpr int IDLE_FACE_TICKS = 180;
 constexpr int IDLE_FACE_SPREAD = 60;

@@ -36,7 +36,6 @@ constexpr float BAR_RIGHT = 540.5f, BAR_BOTTOM = 520.5f;
 constexpr float TEXT_SHADOW = 2.0f, BAR_SHADOW = 4.0f;
 constexpr int CURSOR_BLINK_TICKS = 15;
 constexpr const char *NOTICE = "(c) 2026 Q7 Games";
-constexpr const char *GAME_DATA = "Game Data";
 
 }  // namespace
 

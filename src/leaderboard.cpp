@@ -5,27 +5,20 @@
 
 #include <allegro5/allegro.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
 #include "q7f/q7f.h"
+#include "src/high_scores.h"
 #include "src/main.h"
 #include "src/text.h"
 
 namespace {
 
-constexpr const char *GAME_DATA = "Game Data";
-
-struct StoredScore {
-  const char *mode;
-  const char *score_key, *level_key, *uploaded_key;
-};
-constexpr StoredScore NORMAL_SCORE = {"normal", "High Score", "High Score Level", "Score Uploaded"};
-constexpr StoredScore EASY_SCORE = {"easy", "High Score Easy", "High Score Level Easy", "Easy Score Uploaded"};
+// The name each game mode has on the server.
+constexpr const char *MODE_NAMES[] = {"normal", "easy"};
 
 // Messages need the loaded fonts and views; before those exist the request
 // runs without one.
@@ -35,38 +28,27 @@ void show_message(APP_INSTANCE *app, const char *text) {
 
 const char *user_data(const char *key) { return al_get_config_value(q7f_user_data, GAME_DATA, key); }
 
-// A stored encoded score: a whole number within 32 bits, else false.
-bool read_stored_score(const char *text, unsigned *value) {
-  if (!text || *text < '0' || *text > '9') return false;
-  errno = 0;
-  char *end = nullptr;
-  unsigned long number = std::strtoul(text, &end, 10);
-  if (errno != 0 || *end != '\0' || number > UINT_MAX) return false;
-  *value = static_cast<unsigned>(number);
-  return true;
-}
-
 enum class Upload { nothing_to_do, dropped, uploaded, refused, unknown_key, unreachable };
 
 // Uploads one mode's stored best score. A value that fails the check is
 // never sent and loses its pending mark, so that it is not tried again.
-Upload upload_stored_score(APP_INSTANCE *app, const StoredScore &stored) {
-  const char *score = user_data(stored.score_key);
-  const char *level = user_data(stored.level_key);
-  if (!score || !level) return Upload::nothing_to_do;
+Upload upload_stored_score(APP_INSTANCE *app, int mode) {
   unsigned value = 0;
-  if (!read_stored_score(score, &value) || !mrb_verify_leaderboard_score(value)) {
-    al_remove_config_key(q7f_user_data, GAME_DATA, stored.uploaded_key);
+  const char *level = nullptr;
+  bool genuine = mrb_read_encoded_high_score(mode, &value, &level);
+  if (!level) return Upload::nothing_to_do;
+  if (!genuine) {
+    mrb_high_score_upload_done(mode);
     return Upload::dropped;
   }
-  switch (q7net_submit_score(app->leaderboard_submit_url, MRB_LEADERBOARD_GAME, MRB_LEADERBOARD_VERSION, stored.mode,
+  switch (q7net_submit_score(app->leaderboard_submit_url, MRB_LEADERBOARD_GAME, MRB_LEADERBOARD_VERSION, MODE_NAMES[mode],
                              MRB_LEADERBOARD_MODE_OPTION, app->user_key, value, level)) {
     case Q7NET_UPLOAD_TAKEN: break;
     case Q7NET_UPLOAD_REFUSED: return Upload::refused;
     case Q7NET_UPLOAD_UNKNOWN_KEY: return Upload::unknown_key;
     case Q7NET_UPLOAD_FAILED: return Upload::unreachable;
   }
-  al_remove_config_key(q7f_user_data, GAME_DATA, stored.uploaded_key);
+  mrb_high_score_upload_done(mode);
   return Upload::uploaded;
 }
 
@@ -106,8 +88,8 @@ bool mrb_get_leaderboard_user_key(APP_INSTANCE *app) {
 bool mrb_upload_current_high_score(APP_INSTANCE *app) {
   if (!app->upload_scores || !mrb_get_leaderboard_user_key(app)) return true;
   bool renewed = false;
-  for (const StoredScore &stored : {NORMAL_SCORE, EASY_SCORE}) {
-    Upload result = upload_stored_score(app, stored);
+  for (int mode : {MRB_MODE_NORMAL, MRB_MODE_EASY}) {
+    Upload result = upload_stored_score(app, mode);
     // A server that did not answer is not asked again now: each request
     // would keep the player waiting for its whole time limit.
     if (result == Upload::unreachable) return false;
@@ -117,7 +99,7 @@ bool mrb_upload_current_high_score(APP_INSTANCE *app) {
     renewed = true;
     forget_user_key(app);
     if (!mrb_get_leaderboard_user_key(app)) return true;
-    if (upload_stored_score(app, stored) == Upload::unreachable) return false;
+    if (upload_stored_score(app, mode) == Upload::unreachable) return false;
   }
   return true;
 }

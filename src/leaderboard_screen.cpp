@@ -17,6 +17,7 @@
 #include "q7f/touch.h"
 #include "q7f/view.h"
 #include "q7net/leaderboard.h"
+#include "src/high_scores.h"
 #include "src/intro.h"
 #include "src/leaderboard.h"
 #include "src/main.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr const char *GAME_DATA = "Game Data";
 constexpr int BOARD_ROWS = 10;
 constexpr float TITLE_Y = 32.0f;
 constexpr float TITLE_SHADOW = 4.0f;
@@ -76,15 +76,6 @@ bool download_board(APP_INSTANCE *app, int mode) {
   return app->leaderboard != nullptr;
 }
 
-// The stored best score of the mode in its encoded form; false when absent.
-bool stored_best(int mode, int *value) {
-  if (!q7f_user_data) return false;
-  const char *text = al_get_config_value(q7f_user_data, GAME_DATA, mode == MRB_MODE_EASY ? "High Score Easy" : "High Score");
-  if (!text) return false;
-  *value = std::atoi(text);
-  return true;
-}
-
 bool escape_pressed() {
   bool escape = q7f_use_key_press(ALLEGRO_KEY_ESCAPE);
   bool back = q7f_use_key_press(ALLEGRO_KEY_BACK);
@@ -116,9 +107,8 @@ void mrb_leaderboard_release(APP_INSTANCE *app) {
 
 void mrb_leaderboard_open(APP_INSTANCE *app) {
   TimerStop stop;
-  const char *pending = q7f_user_data ? al_get_config_value(q7f_user_data, GAME_DATA, "Score Uploaded") : nullptr;
   bool reached = true;
-  if (app->upload_scores && pending && std::strcmp(pending, "false") == 0 && mrb_get_leaderboard_user_key(app)) {
+  if (app->upload_scores && mrb_high_score_upload_pending(MRB_MODE_NORMAL) && mrb_get_leaderboard_user_key(app)) {
     show(app, "Uploading current high score...");
     reached = mrb_upload_current_high_score(app);
     q7f_save_user_data();
@@ -127,9 +117,9 @@ void mrb_leaderboard_open(APP_INSTANCE *app) {
   // the player on the menu wondering whether the press was taken; a server
   // that did not answer the upload is not kept waiting on a second time.
   if (!reached || !download_board(app, app->game_mode)) mrb_leaderboard_release(app);
-  int best = 0;
-  app->leaderboard_place = app->leaderboard && stored_best(app->game_mode, &best)
-                               ? mrb_get_leaderboard_spot(app->leaderboard, app->user_name, best)
+  unsigned best = 0;
+  app->leaderboard_place = app->leaderboard && mrb_read_encoded_high_score(app->game_mode, &best)
+                               ? mrb_get_leaderboard_spot(app->leaderboard, app->user_name, static_cast<int>(best))
                                : -1;
   q7f_clear_touch_state();
   if (app->control_mode == MRB_CONTROL_KEYS && app->menu[app->menu_state]) {

@@ -62,6 +62,9 @@ inline constexpr int MRB_WARP_GRACE_TICKS = 3;
 inline constexpr int MRB_MODE_NORMAL = 0;
 inline constexpr int MRB_MODE_EASY = 1;
 
+// The section of "settings.ini" and "user_data.ini" that holds the game's keys.
+inline constexpr const char *GAME_DATA = "Game Data";
+
 // Pixels of a rendered digit or of "1-Up" that particles gather on.
 struct MRB_TEXT_SHAPE {
   int32_t count;

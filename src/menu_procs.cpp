@@ -27,14 +27,6 @@
 #include "src/text.h"
 #include "src/window.h"
 
-// ---------------------------------------------------------------- constants
-
-namespace {
-
-constexpr const char *GAME_DATA = "Game Data";
-
-}  // namespace
-
 // ---------------------------------------------------------------- internal functions
 
 namespace {

@@ -14,6 +14,7 @@
 #include "q7f/q7f.h"
 #include "q7f/rng.h"
 #include "q7f/text.h"
+#include "src/game.h"
 #include "src/main.h"
 
 // ---------------------------------------------------------------- constants
@@ -30,7 +31,6 @@ constexpr float SPLASH_RISE_RANGE = -5.0f;
 constexpr float TEXT_SIZE = 3.0f;
 constexpr int TEXT_LIFE = 45;
 constexpr float TEXT_RISE = -10.0f;
-constexpr float TEXT_GAP = 16.0f + 8.0f;  // between the player's rim and the text
 constexpr float TEXT_SPREAD_PER_CHAR = 2.5f;
 constexpr float TEXT_FALL_RANGE = 4.0f;
 constexpr int EXTRA_LIFE_SHAPE = 10;
@@ -158,7 +158,7 @@ void mrb_game_create_score_effect(APP_INSTANCE *app, int points) {
   if (std::trunc(w) <= 0 || std::trunc(h) <= 0) return;
   const MRB_BALL &player = app->game.player;
   int length = static_cast<int>(std::strlen(text));
-  float left = player.x - w / 2, top = player.y - player.radius - TEXT_GAP;
+  float left = player.x - w / 2, top = player.y - player.radius - COMBO_TEXT_GAP;
   float co = 0;
   for (int k = 0; k < length; k++) {
     if (text[k] >= '0' && text[k] <= '9') burst_shape(app, app->text_shape[text[k] - '0'], left, top, co, w, h, length);
@@ -173,7 +173,7 @@ void mrb_game_create_extra_life_effect(APP_INSTANCE *app) {
   float h = q7f_get_font_line_height(font);
   if (std::trunc(w) <= 0 || std::trunc(h) <= 0) return;
   const MRB_BALL &player = app->game.player;
-  float left = player.x - w / 2, top = player.y - player.radius + TEXT_GAP;
+  float left = player.x - w / 2, top = player.y - player.radius + COMBO_TEXT_GAP;
   burst_shape(app, app->text_shape[EXTRA_LIFE_SHAPE], left, top, 0, w, h,
               static_cast<int>(std::strlen(EXTRA_LIFE_TEXT)));
 }

@@ -57,6 +57,8 @@ void touched(APP_INSTANCE *app, bool began) {
 
 }  // namespace
 
+void mrb_warp_pointer(APP_INSTANCE *app, float x, float y) { q7f_set_mouse_xy_in_view(app->main_view, x, y); }
+
 void mrb_choose_pointer_source(APP_INSTANCE *app) {
   const MRB_INPUT &input = app->input;
   if (input.move_x != 0 || input.move_y != 0 || input.button) {
@@ -67,8 +69,7 @@ void mrb_choose_pointer_source(APP_INSTANCE *app) {
     q7f_discard_mouse_mickeys();
     // The player stays where it is; the pointer comes to it.
     if (app->state == MRB_STATE_GAME && app->game.game_state == MRB_GAME_PLAYING) {
-      q7f_select_view(app->main_view);
-      q7f_set_mouse_xy(app->game.player.x, app->game.player.y);
+      mrb_warp_pointer(app, app->game.player.x, app->game.player.y);
       app->warp_grace = MRB_WARP_GRACE_TICKS;
     }
     app->control_mode = MRB_CONTROL_MOUSE;

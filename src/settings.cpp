@@ -1,9 +1,7 @@
 // The game's stored choices. Depends on the framework's configuration files
-// and store, and on the score encoding for the stored best scores.
+// and store, and on the stored best scores.
 #include "src/settings.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,7 +9,7 @@
 #include "q7f/q7f.h"
 #include "q7f/steam.h"
 #include "src/game.h"
-#include "src/leaderboard.h"
+#include "src/high_scores.h"
 #include "src/main.h"
 #include "src/menus.h"
 
@@ -19,7 +17,6 @@
 
 namespace {
 
-constexpr const char *GAME_DATA = "Game Data";
 constexpr const char *DEFAULT_USER_NAME = "Anonymous";
 
 struct ServerAddress {
@@ -40,28 +37,8 @@ bool setting_is_true(const ALLEGRO_CONFIG *config, const char *section, const ch
 
 void copy_text(char *buffer, size_t size, const char *text) { std::snprintf(buffer, size, "%s", text); }
 
-// A stored best score that the encoding cannot have produced was edited or
-// damaged; it counts as no score rather than as a huge one.
-unsigned stored_score(const char *value) {
-  char *end = nullptr;
-  errno = 0;
-  unsigned long long number = std::strtoull(value, &end, 10);
-  if (end == value || *end != '\0' || errno == ERANGE || number > UINT_MAX || value[0] == '-') return 0;
-  auto encoded = static_cast<unsigned>(number);
-  if (encoded < MRB_SCORE_OFFSET || !mrb_verify_leaderboard_score(encoded)) return 0;
-  return static_cast<unsigned>(mrb_leaderboard_unobfuscate_score(encoded));
-}
-
 void read_high_scores(APP_INSTANCE *app) {
-  struct Key {
-    const char *name;
-    int mode;
-  };
-  constexpr Key keys[] = {{"High Score", MRB_MODE_NORMAL}, {"High Score Easy", MRB_MODE_EASY}};
-  for (const Key &key : keys) {
-    const char *value = al_get_config_value(q7f_user_data, GAME_DATA, key.name);
-    app->game.high_score[key.mode] = value ? stored_score(value) : 0;
-  }
+  for (int mode : {MRB_MODE_NORMAL, MRB_MODE_EASY}) app->game.high_score[mode] = mrb_read_high_score(mode);
 }
 
 void read_user_name(APP_INSTANCE *app) {

@@ -10,7 +10,6 @@
 
 #include "q7f/config.h"
 #include "q7f/display.h"
-#include "q7f/display_resources.h"
 #include "q7f/icon.h"
 #include "q7f/keyboard.h"
 #include "q7f/loop.h"
@@ -58,7 +57,7 @@ void remember_mode() {
 bool recover_display(int width, int height, unsigned flags) {
   if (q7f_display) return true;
   if (q7f_set_gfx_mode(width, height, flags) == Q7F_GFX_FAILED || !q7f_display) return false;
-  _q7f_reload_display_resources();
+  q7f_reload_display_resources();
   return true;
 }
 
@@ -142,6 +141,6 @@ bool mrb_pause_on_focus_loss(APP_INSTANCE *app) {
   if (state != MRB_GAME_WAITING && state != MRB_GAME_PLAYING) return false;
   // The game's own Escape handling pauses, so that this pause is exactly
   // the one the player knows, pointer placement included.
-  if (_q7f_key_state) _q7f_key_state[ALLEGRO_KEY_ESCAPE].pressed = true;
+  q7f_inject_key_press(ALLEGRO_KEY_ESCAPE);
   return true;
 }

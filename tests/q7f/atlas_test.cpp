@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "q7f/bitmap.h"
+#include "q7f/display.h"
 #include "q7f/display_resources.h"
 #include "q7f/loop.h"
 #include "q7f/resource.h"
@@ -190,7 +191,7 @@ TEST_F(Atlases, ADestroyedBitmapLeavesItsAtlas) {
   EXPECT_EQ(atlas->slots[0], &kept->bitmap);
   // A display loss rebuilds the page from the slots that are left.
   _q7f_unload_display_resources();
-  _q7f_reload_display_resources();
+  q7f_reload_display_resources();
   EXPECT_EQ(al_get_parent_bitmap(kept->bitmap), atlas->page);
   q7f_destroy_bitmap(kept);
 }

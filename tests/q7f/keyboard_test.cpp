@@ -33,6 +33,18 @@ TEST_F(Keyboard, APressStaysUntilUsedEvenWhenReleasedInTheSameTick) {
   EXPECT_FALSE(q7f_key_released(ALLEGRO_KEY_A));
 }
 
+// A press the program makes reads as that key's press and nothing more.
+TEST_F(Keyboard, AnInjectedPressIsAPressOfThatKeyOnly) {
+  q7f_inject_key_press(ALLEGRO_KEY_ESCAPE);
+  EXPECT_TRUE(q7f_key_pressed(ALLEGRO_KEY_ESCAPE));
+  EXPECT_FALSE(q7f_key_held(ALLEGRO_KEY_ESCAPE));
+  EXPECT_FALSE(q7f_key_pressed(0));
+  EXPECT_FALSE(q7f_char_in_buffer());
+  EXPECT_TRUE(q7f_use_key_press(ALLEGRO_KEY_ESCAPE));
+  EXPECT_FALSE(q7f_key_pressed(ALLEGRO_KEY_ESCAPE));
+  for (int key : {-1, static_cast<int>(ALLEGRO_KEY_MAX)}) q7f_inject_key_press(key);
+}
+
 TEST_F(Keyboard, AnyKeyHeldClearsOnTheFirstRelease) {
   down(ALLEGRO_KEY_A);
   down(ALLEGRO_KEY_B);

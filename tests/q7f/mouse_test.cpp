@@ -2,6 +2,8 @@
 // mickeys and the guard against motion queued before a pointer warp.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "q7f/loop.h"
 #include "q7f/mouse.h"
 #include "q7f/touch.h"
@@ -133,6 +135,57 @@ TEST_F(Mouse, AWarpMovesTheMouseAndSlotZeroInTheViewsUnits) {
     q7f_select_view(nullptr);
     if (view != q7f_default_view) q7f_destroy_view(view);
   }
+}
+
+// Game logic warps in a view between frames: the pointer lands on the same
+// window pixel as a warp in that view selected for drawing, while the
+// drawing view and its transform stay as they were.
+TEST_F(Mouse, AWarpInAViewLandsWhereTheDrawingWarpDoesAndDrawsNothing) {
+  struct Case {
+    const char *name;
+    bool inner_view;  // a half-size view at (100, 50), or the default view
+    float scale;
+  } cases[] = {
+      {"default view", false, 1},
+      {"half-size view", true, 0.5f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Q7F_VIEW *view = c.inner_view ? q7f_create_view(100, 50, 270, 260, 0, 0, 0) : q7f_default_view;
+    ASSERT_NE(view, nullptr);
+    q7f_select_view(view);
+    q7f_set_mouse_xy(100, 60);
+    int window_x = _q7f_mouse_state->window_x, window_y = _q7f_mouse_state->window_y;
+
+    Q7F_VIEW *other = q7f_create_view(10, 10, 50, 50, 0, 0, 0);
+    q7f_select_view(other);
+    ALLEGRO_TRANSFORM drawing = *al_get_current_transform();
+    q7f_set_mouse_xy_in_view(view, 100, 60);
+    EXPECT_EQ(_q7f_mouse_state->window_x, window_x);
+    EXPECT_EQ(_q7f_mouse_state->window_y, window_y);
+    EXPECT_FLOAT_EQ(q7f_get_mouse_x(), 100);
+    EXPECT_FLOAT_EQ(q7f_get_touch_y(0), 60);
+    EXPECT_EQ(q7f_current_view, other);
+    EXPECT_EQ(std::memcmp(al_get_current_transform(), &drawing, sizeof drawing), 0);
+
+    float scale_x = 0, scale_y = 0;
+    EXPECT_TRUE(q7f_get_view_scale(view, &scale_x, &scale_y));
+    EXPECT_FLOAT_EQ(scale_x, c.scale);
+    EXPECT_FLOAT_EQ(scale_y, c.scale);
+    q7f_select_view(nullptr);
+    q7f_destroy_view(other);
+    if (view != q7f_default_view) q7f_destroy_view(view);
+  }
+}
+
+TEST_F(Mouse, AViewWithoutAUsableScaleHasNone) {
+  Q7F_VIEW *flat = q7f_create_view(0, 0, 0, 0, 0, 0, 0);  // a window minimised to nothing
+  float scale_x = 7, scale_y = 7;
+  EXPECT_FALSE(q7f_get_view_scale(flat, &scale_x, &scale_y));
+  EXPECT_FALSE(q7f_get_view_scale(nullptr, &scale_x, &scale_y));
+  EXPECT_EQ(scale_x, 7);
+  q7f_set_mouse_xy_in_view(nullptr, 1, 1);
+  q7f_destroy_view(flat);
 }
 
 TEST_F(Mouse, EnteringAndClearing) {

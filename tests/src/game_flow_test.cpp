@@ -160,6 +160,7 @@ TEST_F(GameEnd, KeepsTheBestScoreEncodedAsAnUnsignedNumber) {
       {"a first score", nullptr, 12250, 2, "462407", "3", "false"},
       {"a score above 2^31 encoded", nullptr, 60000000, 9, "2220009157", "10", "false"},
       {"a better stored score stays", "2220009157", 1000, 0, "2220009157", "7", nullptr},
+      {"a stored number with junk after it is replaced", "46157junk", 500, 0, "27657", "1", "false"},
       {"a mangled stored score is replaced", "12345x", 1000, 0, "46157", "1", "false"},
   };
   for (const Case &c : cases) {

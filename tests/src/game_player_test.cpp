@@ -151,12 +151,11 @@ TEST(Steering, AWindowScaledToNothingLeavesThePlayerWhereItIs) {
   auto app = game_with({});
   Q7F_VIEW view{};
   view.scale_x = view.scale_y = 0;  // a minimised window
-  Q7F_VIEW *saved = q7f_current_view;
-  q7f_current_view = &view;
+  app->main_view = &view;
   app->control_mode = MRB_CONTROL_MOUSE;
   app->mouse_sensitivity = 1.5f;
   mrb_game_move_player(app.get());
-  q7f_current_view = saved;
+  app->main_view = nullptr;
   EXPECT_FLOAT_EQ(app->game.player.x, 270);
   EXPECT_FLOAT_EQ(app->game.player.y, 220);
 }

@@ -18,6 +18,7 @@
 #include "support/framework.h"
 #include "support/game_data.h"
 #include "support/images.h"
+#include "support/reference_images.h"
 
 namespace fs = std::filesystem;
 
@@ -26,18 +27,6 @@ namespace {
 constexpr int WIDTH = 540, HEIGHT = 520;
 constexpr uint32_t SEED = 424242;
 constexpr int TICKS = 150;
-// Software rendering is deterministic on one Mesa version; the tolerance
-// absorbs rounding differences of another: at most 0.5 % of the pixels may
-// differ, and none by more than 48 levels in any channel.
-constexpr int CHANNEL_TOLERANCE = 48;
-constexpr double DIFFERING_PIXELS = 0.005;
-constexpr int LOOSE_CHANNEL = 8;
-
-std::string reference_file() {
-  const char *source = std::getenv("MARBLO_SOURCE_DIR");
-  return std::string(source ? source : ".") + "/tests/reference/game_frame.png";
-}
-
 // The game is started once for the suite: starting the framework's audio
 // again in one process leaves a record of Allegro's behind.
 class GameFrame : public testing::Test {
@@ -110,30 +99,7 @@ TEST_F(GameFrame, MatchesTheReferenceImage) {
   ALLEGRO_BITMAP *shown = frame();
   ASSERT_EQ(al_get_bitmap_width(shown), WIDTH);
   ASSERT_EQ(al_get_bitmap_height(shown), HEIGHT);
-  std::string actual = std::string(std::getenv("MARBLO_BINARY_DIR") ? std::getenv("MARBLO_BINARY_DIR") : ".") +
-                       "/game_frame_actual.png";
-  al_save_bitmap(actual.c_str(), shown);
-  ALLEGRO_BITMAP *reference = al_load_bitmap(reference_file().c_str());
-  ASSERT_NE(reference, nullptr) << "no reference image; this frame was saved as " << actual;
-  ASSERT_EQ(al_get_bitmap_width(reference), WIDTH);
-  ASSERT_EQ(al_get_bitmap_height(reference), HEIGHT);
-  std::vector<uint32_t> got = q7f_test::read_pixels(shown), want = q7f_test::read_pixels(reference);
-  al_destroy_bitmap(reference);
-  ASSERT_EQ(got.size(), want.size());
-  int worst = 0;
-  size_t differing = 0;
-  for (size_t i = 0; i < got.size(); i++) {
-    int largest = 0;
-    for (int shift = 8; shift < 32; shift += 8) {
-      int a = static_cast<int>(got[i] >> shift & 0xFF), b = static_cast<int>(want[i] >> shift & 0xFF);
-      largest = std::max(largest, std::abs(a - b));
-    }
-    worst = std::max(worst, largest);
-    if (largest > LOOSE_CHANNEL) differing++;
-  }
-  EXPECT_LE(worst, CHANNEL_TOLERANCE) << "frame saved as " << actual;
-  EXPECT_LE(static_cast<double>(differing) / static_cast<double>(got.size()), DIFFERING_PIXELS)
-      << differing << " pixels differ; frame saved as " << actual;
+  EXPECT_TRUE(q7f_test::matches_reference(shown, "game_frame", q7f_test::FRAME_TOLERANCE));
 }
 
 TEST_F(GameFrame, WaitingShadesOutsideTheStartArea) {

@@ -38,7 +38,6 @@
 
 namespace {
 
-constexpr const char *GAME_DATA = "Game Data";
 constexpr int WIDTH = 540, HEIGHT = 520;
 
 // One row of the stand-in server's board; a null name leaves the field out.
@@ -349,13 +348,6 @@ TEST_F(LeaderboardScreen, AHangingServerHoldsTheGameForOneRequestsTimeLimitAtMos
 
 // ---------------------------------------------------------------- drawing
 
-// Software rendering is deterministic on one Mesa version; the tolerance
-// absorbs rounding differences of another: at most 0.5 % of the pixels may
-// differ by more than 8 levels, and none by more than 48 in any channel.
-constexpr int CHANNEL_TOLERANCE = 48;
-constexpr double DIFFERING_PIXELS = 0.005;
-constexpr int LOOSE_CHANNEL = 8;
-
 class LeaderboardFrame : public LeaderboardScreen {
  protected:
   void SetUp() override {
@@ -420,31 +412,7 @@ TEST_F(LeaderboardFrame, WithoutABoardSaysTheLeaderboardIsUnavailable) {
 }
 
 TEST_F(LeaderboardFrame, MatchesTheReferenceImage) {
-  ALLEGRO_BITMAP *shown = frame(6);
-  std::string actual = std::string(std::getenv("MARBLO_BINARY_DIR") ? std::getenv("MARBLO_BINARY_DIR") : ".") +
-                       "/leaderboard_screen_actual.png";
-  al_save_bitmap(actual.c_str(), shown);
-  const char *source = std::getenv("MARBLO_SOURCE_DIR");
-  std::string reference_file = std::string(source ? source : ".") + "/tests/reference/leaderboard_screen.png";
-  ALLEGRO_BITMAP *reference = al_load_bitmap(reference_file.c_str());
-  ASSERT_NE(reference, nullptr) << "no reference image; this frame was saved as " << actual;
-  std::vector<uint32_t> got = q7f_test::read_pixels(shown), want = q7f_test::read_pixels(reference);
-  al_destroy_bitmap(reference);
-  ASSERT_EQ(got.size(), want.size());
-  int worst = 0;
-  size_t differing = 0;
-  for (size_t i = 0; i < got.size(); i++) {
-    int largest = 0;
-    for (int shift = 8; shift < 32; shift += 8) {
-      int a = static_cast<int>(got[i] >> shift & 0xFF), b = static_cast<int>(want[i] >> shift & 0xFF);
-      largest = std::max(largest, std::abs(a - b));
-    }
-    worst = std::max(worst, largest);
-    if (largest > LOOSE_CHANNEL) differing++;
-  }
-  EXPECT_LE(worst, CHANNEL_TOLERANCE) << "frame saved as " << actual;
-  EXPECT_LE(static_cast<double>(differing) / static_cast<double>(got.size()), DIFFERING_PIXELS)
-      << differing << " pixels differ; frame saved as " << actual;
+  EXPECT_TRUE(q7f_test::matches_reference(frame(6), "leaderboard_screen", q7f_test::FRAME_TOLERANCE));
 }
 
 }  // namespace

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr const char *GAME_DATA = "Game Data";
-
 // What the stand-in server answers to each script, and what it was asked.
 struct FakeServer {
   std::string key_reply = "user key\r\n\r\n user_key: 00ff00ff00ff00ff\r\n\r\n";

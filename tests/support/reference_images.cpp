@@ -1,6 +1,7 @@
 // Drawn images compared with the stored expected images.
 #include "support/reference_images.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -54,13 +55,17 @@ testing::AssertionResult matches_reference(ALLEGRO_BITMAP *bitmap, const std::st
   }
   std::vector<uint32_t> drawn = read_pixels(bitmap), wanted = read_pixels(expected);
   al_destroy_bitmap(expected);
-  int differing = 0;
+  int differing = 0, worst = 0;
   for (size_t i = 0; i < drawn.size() && i < wanted.size(); i++) {
-    if (channel_difference(drawn[i], wanted[i]) > tolerance.channel) differing++;
+    int difference = channel_difference(drawn[i], wanted[i]);
+    if (difference > tolerance.channel) differing++;
+    worst = std::max(worst, difference);
   }
-  if (drawn.empty() || drawn.size() != wanted.size() || differing > tolerance.max_pixels) {
+  if (drawn.empty() || drawn.size() != wanted.size() || differing > tolerance.max_pixels ||
+      worst > tolerance.worst) {
     return testing::AssertionFailure() << name << ": " << differing << " pixels differ by more than "
                                        << tolerance.channel << " (allowed " << tolerance.max_pixels
+                                       << "), the worst by " << worst << " (allowed " << tolerance.worst
                                        << "); drawn " << keep_drawn(bitmap, name);
   }
   return testing::AssertionSuccess();

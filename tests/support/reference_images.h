@@ -14,9 +14,15 @@
 namespace q7f_test {
 
 struct Tolerance {
-  int channel;     // largest difference in any channel that still counts as equal
-  int max_pixels;  // how many pixels may differ by more
+  int channel;       // largest difference in any channel that still counts as equal
+  int max_pixels;    // how many pixels may differ by more
+  int worst = 255;   // largest difference allowed in any pixel at all
 };
+
+// A whole game frame with scaled and rotated sprites: deterministic on one
+// Mesa version; for another, at most 0.5 % of the pixels may differ by more
+// than 8 levels, and none by more than 48 in any channel.
+inline constexpr Tolerance FRAME_TOLERANCE = {8, 540 * 520 / 200, 48};
 
 // Software OpenGL draws the same pixels every run; the tolerance absorbs
 // rounding differences of other Mesa versions along the edges of lines.
