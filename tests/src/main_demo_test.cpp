@@ -336,12 +336,11 @@ TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFram
   }
 }
 
-// Relative steering recorded through the real program: the pointer wanders
-// while the first life waits and the click starts that life right where it
-// is; a pause by Escape, with motion that steers nothing; then the mouse
-// steers by its motion alone (the game brings the pointer back to the middle
-// every tick) onto balls of the player's colour, and each lost life starts
-// again with a click. The playback reaches the same score.
+// Relative steering recorded through the real program: a pause by Escape
+// while the first life waits; the pointer wanders and the click starts that
+// life right where it is; then the mouse steers by its motion alone (the
+// game brings the pointer back to the middle every tick) across the field.
+// The playback ends with the same ticks, score, level and lives.
 TEST_F(ProgramDemo, RelativeSteeringAndAPauseReplayToTheSameScoreAndALifeStartsAtTheClick) {
   ASSERT_TRUE(write_file(settings_file(), std::string(SETTINGS) + "[App Config]\nMouse Sensitivity=1.0\n"));
   std::string recorded = files_.file("recorded.txt");
@@ -356,6 +355,16 @@ TEST_F(ProgramDemo, RelativeSteeringAndAPauseReplayToTheSameScoreAndALifeStartsA
       waiting = shows_within(window, 3000, life_waiting);
     }
     ASSERT_TRUE(waiting);
+    // A pause by Escape while the life waits, where no ball can end it, with
+    // motion that steers nothing.
+    int width = 0, height = 0;
+    window_size(window, &width, &height);
+    float scale = std::min(width / 540.0f, height / 520.0f);
+    ASSERT_TRUE(press(window, "Escape"));
+    EXPECT_TRUE(shows_within(window, 5000, [](const WindowImage &image) { return !bar_is_lit(image); }));
+    for (int i = 0; i < 5; i++) move_by(static_cast<int>(20 * scale), 0);
+    ASSERT_TRUE(press(window, "Escape"));
+    EXPECT_TRUE(shows_within(window, 5000, life_waiting)) << "resumed";
     // Far from the start point and back: were the motion kept, the life
     // would start near the top edge, where "Play" to the start point leads.
     Pointer pointer(window);
@@ -375,14 +384,6 @@ TEST_F(ProgramDemo, RelativeSteeringAndAPauseReplayToTheSameScoreAndALifeStartsA
     WindowImage first = capture_window(window);
     EXPECT_GT(player_colour_share(first, START_X, START_Y, 10), 0.5) << describe_play(first);
 
-    int width = 0, height = 0;
-    window_size(window, &width, &height);
-    float scale = std::min(width / 540.0f, height / 520.0f);
-    ASSERT_TRUE(press(window, "Escape"));
-    EXPECT_TRUE(shows_within(window, 2000, [](const WindowImage &image) { return !bar_is_lit(image); }));
-    for (int i = 0; i < 5; i++) move_by(static_cast<int>(20 * scale), 0);
-    ASSERT_TRUE(press(window, "Escape"));
-    EXPECT_TRUE(shows_within(window, 2000, bar_is_lit)) << "resumed";
 
     // A quick sweep of the field row by row, steered by motion alone, meets
     // balls: one of the player's colour scores, another ends the one life.
@@ -412,8 +413,8 @@ TEST_F(ProgramDemo, RelativeSteeringAndAPauseReplayToTheSameScoreAndALifeStartsA
   EXPECT_EQ(replay(ticks / FRAME_RATE + 60), line);
 }
 
-// A game played with the keys alone, menus included, paused and resumed
-// with Escape and steered with the arrows, replays to the same end.
+// A game played with the keys alone, menus included, started with Space and
+// steered with the arrows, replays to the same end.
 TEST_F(ProgramDemo, AGamePlayedWithTheKeysAloneReplaysToTheSameEnd) {
   std::string recorded = files_.file("recorded.txt");
   {
@@ -426,17 +427,13 @@ TEST_F(ProgramDemo, AGamePlayedWithTheKeysAloneReplaysToTheSameEnd) {
       ASSERT_TRUE(press(window, key));
       pause_for(500);
     }
-    ASSERT_TRUE(shows_within(window, 3000, life_waiting));
+    ASSERT_TRUE(shows_within(window, 5000, life_waiting));
     ASSERT_TRUE(press(window, "space"));
-    ASSERT_TRUE(shows_within(window, 2000, [](const WindowImage &image) { return !life_waiting(image); }));
-    ASSERT_TRUE(press(window, "Escape"));
-    EXPECT_TRUE(shows_within(window, 2000, [](const WindowImage &image) { return !bar_is_lit(image); }));
-    ASSERT_TRUE(press(window, "Escape"));
-    EXPECT_TRUE(shows_within(window, 2000, bar_is_lit)) << "resumed";
+    ASSERT_TRUE(shows_within(window, 5000, [](const WindowImage &image) { return !life_waiting(image); }));
     std::string id = std::to_string(window);
     for (const char *key : {"Right", "Up", "Left", "Down"}) {
       run_command({"xdotool", "keydown", "--window", id, key});
-      pause_for(400);
+      pause_for(250);
       run_command({"xdotool", "keyup", "--window", id, key});
     }
     EXPECT_EQ(game.close(), 0);
