@@ -223,17 +223,28 @@ void set_number(const char *key, unsigned value) {
   al_set_config_value(q7f_user_data, GAME_DATA, key, text);
 }
 
+// The stored genuine best of a mode; false when there is none or an older
+// build marked it as made under custom rules.
+bool genuine_best(const ScoreKeys &keys, unsigned *stored) {
+  const char *uploaded = al_get_config_value(q7f_user_data, GAME_DATA, keys.uploaded);
+  return !(uploaded && std::strcmp(uploaded, CUSTOM_RULES_MARK) == 0) && stored_score(keys.score, stored);
+}
+
 // Keeps the best score of the game's mode in the user data. True when an
 // upload of it is due. A game of a demo is someone else's, or a replay, and
 // leaves the player's best alone. A best made under custom rules goes to keys
 // of its own and leaves the genuine best, and its upload mark, as they were.
+// After either, the session's best, which the title shows and which the game
+// raised while it was played, is the genuine stored one again.
 bool keep_high_score(APP_INSTANCE *app) {
   MRB_GAME &game = app->game;
-  if (!q7f_user_data || app->demo_file) return false;
+  if (!q7f_user_data) return false;
   int mode = game.play_mode == MRB_MODE_NORMAL ? MRB_MODE_NORMAL : MRB_MODE_EASY;
   const ScoreKeys &keys = SCORE_KEYS[mode];
   unsigned score = static_cast<unsigned>(std::max(game.score, 0));
   unsigned stored = 0;
+  if (app->demo_file || game.custom_rules) game.high_score[mode] = genuine_best(keys, &stored) ? stored : 0;
+  if (app->demo_file) return false;
   if (game.custom_rules) {
     if (!stored_custom_score(keys.custom_score, &stored) || stored < score) {
       set_number(keys.custom_score, score);
@@ -242,8 +253,7 @@ bool keep_high_score(APP_INSTANCE *app) {
     }
     return false;
   }
-  const char *uploaded = al_get_config_value(q7f_user_data, GAME_DATA, keys.uploaded);
-  bool genuine = !(uploaded && std::strcmp(uploaded, CUSTOM_RULES_MARK) == 0) && stored_score(keys.score, &stored);
+  bool genuine = genuine_best(keys, &stored);
   bool upload_due = false;
   if (!genuine || stored < score) {
     set_number(keys.score, mrb_leaderboard_obfuscate_score(static_cast<int>(score)));
@@ -251,7 +261,7 @@ bool keep_high_score(APP_INSTANCE *app) {
     al_set_config_value(q7f_user_data, GAME_DATA, keys.uploaded, "false");
     upload_due = true;
   }
-  uploaded = al_get_config_value(q7f_user_data, GAME_DATA, keys.uploaded);
+  const char *uploaded = al_get_config_value(q7f_user_data, GAME_DATA, keys.uploaded);
   if (uploaded && std::strcmp(uploaded, "false") == 0) upload_due = true;
   // Saved in every case, so that a due upload is remembered.
   q7f_save_user_data();
