@@ -93,9 +93,9 @@ bool giving_events = false;
 bool tick_pending = false;
 MRB_DEMO_TICK pending = {};
 
-// Where the demo got to, for the line that ends it: its ticks, and the score
-// and level of its last game once the last tick has run (playback goes on
-// for one tick past its end marker, which does not count).
+// Where the demo got to, for the line that ends it: its ticks, and the
+// score, level and lives of its last game once the last tick has run
+// (playback goes on for one tick past its end marker, which does not count).
 struct DemoEnd {
   int ticks;
   bool game_seen;
