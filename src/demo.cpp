@@ -71,7 +71,8 @@ struct LivePointer {
 };
 LivePointer live = {};
 
-// The version of the demo being played, and its ticks played so far.
+// The version of the demo being played, and its ticks played or recorded so
+// far.
 int playing_version = 0;
 int played_ticks = 0;
 // Escape pressed by the person watching a playback.
@@ -92,6 +93,16 @@ bool giving_events = false;
 // completes: a recording writes it once the controller's part is in.
 bool tick_pending = false;
 MRB_DEMO_TICK pending = {};
+
+// Where the demo got to, for the line that ends it: its ticks, and the
+// score, level and lives of its last game once the last tick has run
+// (playback goes on for one tick past its end marker, which does not count).
+struct DemoEnd {
+  int ticks;
+  bool game_seen;
+  int score, level, lives;
+};
+DemoEnd reached = {};
 
 }  // namespace
 
@@ -130,6 +141,7 @@ void units_to_window(float *x, float *y) {
 // given yet; a recording starts from where the system pointer is.
 void reset_pointer() {
   given = {};
+  reached = {};
   live = {};
   tick_pending = false;
   played_ticks = 0;
@@ -266,6 +278,27 @@ bool open_demo(ALLEGRO_FILE *file, MRB_DEMO_HEADER *header) {
     return fail("Not a demo file, or one damaged before its first tick.");
   }
   return al_fseek(file, first, ALLEGRO_SEEK_SET) || fail("Failed to open demo file.");
+}
+
+// The state after the tick before: what the demo's last tick led to.
+void note_reached(const APP_INSTANCE *app, int ticks) {
+  reached.ticks = ticks;
+  reached.game_seen = reached.game_seen || app->state == MRB_STATE_GAME;
+  reached.score = app->game.score;
+  reached.level = app->game.level + 1;
+  reached.lives = app->game.lives;
+}
+
+// One line that says how far the demo went, so that a recording and its
+// playback can be told to agree from the terminal.
+void say_where_the_demo_ended() {
+  if (reached.game_seen) {
+    std::printf("The demo ended after %d ticks with a score of %d on level %d and %d %s left.\n", reached.ticks,
+                reached.score, reached.level, reached.lives, reached.lives == 1 ? "life" : "lives");
+  } else {
+    std::printf("The demo ended after %d ticks without a game.\n", reached.ticks);
+  }
+  std::fflush(stdout);
 }
 
 void finish_playback(APP_INSTANCE *app) {
@@ -616,8 +649,10 @@ void mrb_demo_logic(APP_INSTANCE *app) {
   tick_pending = false;
   app->input.controller_held = app->demo_file && !app->demo_recording;
   if (!app->demo_file || app->demo_finished) return;
+  reached.game_seen = reached.game_seen || app->state == MRB_STATE_GAME;
   MRB_DEMO_TICK tick;
   if (app->demo_recording) {
+    played_ticks++;
     pending = sample_live_input();
     tick_pending = true;
     give_tick(app, pending);
@@ -630,6 +665,7 @@ void mrb_demo_logic(APP_INSTANCE *app) {
     app->demo_failed = true;
   }
   if (read != MrbDemoRead::TICK) {
+    note_reached(app, played_ticks);
     finish_playback(app);
     return;
   }
@@ -677,6 +713,9 @@ void mrb_demo_close(APP_INSTANCE *app) {
   bool ended = !recording || mrb_write_demo_end(app->demo_file);
   if (!close_demo_file(app) && recording) ended = false;
   if (!ended) fail("Failed to write demo file.");
+  // A playback that reached its end noted it then; anything else ends here.
+  if (recording || !app->demo_finished) note_reached(app, played_ticks);
+  say_where_the_demo_ended();
 }
 
 uint32_t mrb_demo_game_seed(const APP_INSTANCE *app) {

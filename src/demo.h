@@ -52,7 +52,9 @@ void mrb_demo_input(APP_INSTANCE *app);
 bool mrb_demo_event(APP_INSTANCE *app, const ALLEGRO_EVENT *event);
 // Draws the hand at the demo's pointer, in the current view.
 void mrb_demo_render(APP_INSTANCE *app);
-// Ends a recording with its end marker and closes the demo file.
+// Ends a recording with its end marker and closes the demo file, with a
+// line that says how many ticks the demo ran and the score, level and lives
+// its last game reached (the same for a recording and its playback).
 void mrb_demo_close(APP_INSTANCE *app);
 // The seed for a new game: the demo's while a demo is open, else the clock.
 uint32_t mrb_demo_game_seed(const APP_INSTANCE *app);

@@ -102,11 +102,19 @@ void mrb_high_score_upload_done(int mode) {
 
 bool mrb_keep_high_score(APP_INSTANCE *app) {
   MRB_GAME &game = app->game;
-  if (!q7f_user_data || app->demo_file) return false;
+  if (!q7f_user_data) return false;
   int mode = game.play_mode == MRB_MODE_EASY ? MRB_MODE_EASY : MRB_MODE_NORMAL;
   const ScoreKeys &keys = keys_of(mode);
   unsigned score = static_cast<unsigned>(std::max(game.score, 0));
   unsigned stored = 0;
+  bool genuine = !upload_marked(keys, CUSTOM_RULES_MARK) && mrb_read_encoded_high_score(mode, &stored);
+  // The session's best, which the title shows, went up while the game was
+  // played; after a demo's game or one under custom rules it is the genuine
+  // stored best again.
+  if (app->demo_file || game.custom_rules) {
+    game.high_score[mode] = genuine ? static_cast<unsigned>(mrb_leaderboard_unobfuscate_score(stored)) : 0;
+  }
+  if (app->demo_file) return false;
   if (game.custom_rules) {
     // A best under custom rules is a plain number: it never leaves the machine.
     if (!parse_number(user_data(keys.custom_score), &stored) || stored < score) {
@@ -116,7 +124,6 @@ bool mrb_keep_high_score(APP_INSTANCE *app) {
     }
     return false;
   }
-  bool genuine = !upload_marked(keys, CUSTOM_RULES_MARK) && mrb_read_encoded_high_score(mode, &stored);
   if (!genuine || static_cast<unsigned>(mrb_leaderboard_unobfuscate_score(stored)) < score) {
     set_number(keys.score, mrb_leaderboard_obfuscate_score(static_cast<int>(score)));
     set_number(keys.level, static_cast<unsigned>(game.level + 1));

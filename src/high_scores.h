@@ -22,5 +22,6 @@ bool mrb_high_score_upload_pending(int mode);
 void mrb_high_score_upload_done(int mode);
 // Keeps the finished game's score as the best of its mode when it beats the
 // stored one. True when an upload of the genuine best is due. A game of a
-// demo leaves every best alone; a game under custom rules only its own.
+// demo leaves every best alone; a game under custom rules only its own. After
+// either, the session's best (what the title shows) is the stored genuine one.
 bool mrb_keep_high_score(APP_INSTANCE *app);

@@ -196,7 +196,8 @@ TEST_F(GameEnd, KeepsTheBestScoreEncodedAsAnUnsignedNumber) {
 // A best made under custom rules is kept under keys of its own, leaving the
 // genuine best and its upload mark as they were (a genuine best still waiting
 // to be sent is sent later); a game of a demo, recorded or played, leaves
-// every best and mark alone.
+// every best and mark alone. The session's best that the title shows is then
+// the genuine one, not the score the game reached.
 TEST_F(GameEnd, CustomRulesKeepTheirOwnBestAndDemosKeepNothing) {
   struct Case {
     const char *name;
@@ -204,18 +205,19 @@ TEST_F(GameEnd, CustomRulesKeepTheirOwnBestAndDemosKeepNothing) {
     const char *uploaded_before;  // null: no mark
     const char *custom_before;    // null: no custom best yet
     const char *expected_score, *expected_uploaded, *expected_custom;
+    unsigned expected_best;  // the session's best the title shows
   };
   // 462407 is 12250 encoded; 46157 is 1000.
   const Case cases[] = {
-      {"custom rules, first best", true, false, nullptr, nullptr, "46157", nullptr, "12250"},
-      {"custom rules over a sent best", true, false, "true", nullptr, "46157", "true", "12250"},
-      {"custom rules over a pending best", true, false, "false", nullptr, "46157", "false", "12250"},
-      {"custom rules under a better custom best", true, false, "false", "20000", "46157", "false", "20000"},
-      {"a damaged custom best is replaced", true, false, nullptr, "12x", "46157", nullptr, "12250"},
+      {"custom rules, first best", true, false, nullptr, nullptr, "46157", nullptr, "12250", 1000},
+      {"custom rules over a sent best", true, false, "true", nullptr, "46157", "true", "12250", 1000},
+      {"custom rules over a pending best", true, false, "false", nullptr, "46157", "false", "12250", 1000},
+      {"custom rules under a better custom best", true, false, "false", "20000", "46157", "false", "20000", 1000},
+      {"a damaged custom best is replaced", true, false, nullptr, "12x", "46157", nullptr, "12250", 1000},
       {"a genuine game replaces a best an older build marked", false, false, "custom rules", "500", "462407", "false",
-       "500"},
-      {"a demo's game", false, true, "true", nullptr, "46157", "true", nullptr},
-      {"a demo's game under custom rules", true, true, nullptr, nullptr, "46157", nullptr, nullptr},
+       "500", 12250},
+      {"a demo's game", false, true, "true", nullptr, "46157", "true", nullptr, 1000},
+      {"a demo's game under custom rules", true, true, nullptr, nullptr, "46157", nullptr, nullptr, 1000},
   };
   char buffer[16] = {};
   for (const Case &c : cases) {
@@ -247,6 +249,7 @@ TEST_F(GameEnd, CustomRulesKeepTheirOwnBestAndDemosKeepNothing) {
     EXPECT_STREQ(al_get_config_value(q7f_user_data, "Game Data", "High Score"), c.expected_score);
     EXPECT_STREQ(al_get_config_value(q7f_user_data, "Game Data", "Score Uploaded"), c.expected_uploaded);
     EXPECT_STREQ(al_get_config_value(q7f_user_data, "Game Data", "Custom Rules High Score"), c.expected_custom);
+    EXPECT_EQ(app->game.high_score[MRB_MODE_NORMAL], c.expected_best);
     if (c.custom_rules && !c.demo && c.expected_custom == std::string("12250")) {
       EXPECT_STREQ(al_get_config_value(q7f_user_data, "Game Data", "Custom Rules High Score Level"), "4");
     }

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -161,6 +162,40 @@ int count_demo_ticks(const std::string &bytes) {
   return at + 1 == bytes.size() && bytes[at] == '\0' ? ticks : -1;
 }
 
+// The line a recording and a playback end with, empty when there is none.
+std::string demo_end_line(const std::string &output) {
+  size_t at = output.find("The demo ended after ");
+  return at == std::string::npos ? "" : output.substr(at, output.find('\n', at) - at);
+}
+
+// The score a demo's end line names, -1 when it names none.
+int score_in(const std::string &line) {
+  size_t at = line.find("with a score of ");
+  return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 16);
+}
+
+// The lives a demo's end line names, -1 when it names none.
+int lives_in(const std::string &line) {
+  size_t at = line.find(" and ");
+  return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 5);
+}
+
+// Moves the pointer by window pixels from wherever it is, as a hand on the
+// mouse does while relative steering keeps bringing it back to the middle.
+void move_by(int dx, int dy) {
+  run_command({"xdotool", "mousemove_relative", "--", std::to_string(dx), std::to_string(dy)});
+}
+
+// Waits up to a few seconds for the window to show what `seen` looks for.
+template <typename Seen>
+bool shows_within(unsigned long window, int milliseconds, Seen seen) {
+  for (auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds); Clock::now() < deadline;
+       pause_for(100)) {
+    if (seen(capture_window(window))) return true;
+  }
+  return false;
+}
+
 class ProgramDemo : public testing::Test {
  protected:
   void SetUp() override {
@@ -172,6 +207,17 @@ class ProgramDemo : public testing::Test {
   }
   void TearDown() override { unsetenv("TMPDIR"); }
   std::string best_score() const { return setting_line(read_file(user_data_file()), "High Score"); }
+  // Plays the demo back from the player data it was recorded with: it ends
+  // by itself, leaves that data byte for byte as it was, and says where it
+  // ended; the line, or empty.
+  std::string replay(int seconds) {
+    EXPECT_TRUE(write_file(user_data_file(), USER_DATA));
+    std::string output = files_.file("played.txt");
+    Game game({"--play_demo", demo_}, true, output);
+    EXPECT_EQ(game.exit_status(std::chrono::seconds(seconds)), 0) << read_file(output);
+    EXPECT_EQ(read_file(user_data_file()), USER_DATA);
+    return demo_end_line(read_file(output));
+  }
 
   TempDir files_, temp_;
   std::string demo_;
@@ -287,6 +333,141 @@ TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFram
     SCOPED_TRACE("closest frame " + std::to_string(closest));
     EXPECT_LT(share_of_differing_pixels(image, full_frame(video, closest, width, height), PIXEL_TOLERANCE),
               DIFFERING_SHARE);
+  }
+}
+
+// Relative steering recorded through the real program: a pause by Escape
+// while the first life waits; the pointer wanders and the click starts that
+// life right where it is; then the mouse steers by its motion alone (the
+// game brings the pointer back to the middle every tick) across the field.
+// The playback ends with the same ticks, score, level and lives.
+TEST_F(ProgramDemo, RelativeSteeringAndAPauseReplayToTheSameScoreAndALifeStartsAtTheClick) {
+  ASSERT_TRUE(write_file(settings_file(), std::string(SETTINGS) + "[App Config]\nMouse Sensitivity=1.0\n"));
+  std::string recorded = files_.file("recorded.txt");
+  {
+    Game game({"--record_demo", demo_}, true, recorded);
+    unsigned long window = game.title_window();
+    ASSERT_NE(window, 0u);
+    click_virtual(window, 270, 300);
+    bool waiting = false;
+    for (int attempt = 0; attempt < 5 && !waiting; attempt++) {
+      click_virtual(window, 270, 380);
+      waiting = shows_within(window, 3000, life_waiting);
+    }
+    ASSERT_TRUE(waiting);
+    // A pause by Escape while the life waits, where no ball can end it, with
+    // motion that steers nothing.
+    int width = 0, height = 0;
+    window_size(window, &width, &height);
+    float scale = std::min(width / 540.0f, height / 520.0f);
+    ASSERT_TRUE(press(window, "Escape"));
+    EXPECT_TRUE(shows_within(window, 5000, [](const WindowImage &image) { return !bar_is_lit(image); }));
+    for (int i = 0; i < 5; i++) move_by(static_cast<int>(20 * scale), 0);
+    ASSERT_TRUE(press(window, "Escape"));
+    EXPECT_TRUE(shows_within(window, 5000, life_waiting)) << "resumed";
+    // Far from the start point and back: were the motion kept, the life
+    // would start near the top edge, where "Play" to the start point leads.
+    Pointer pointer(window);
+    for (float y : {420.0f, 60.0f, 300.0f}) {
+      pointer.move(100, y);
+      pause_for(100);
+    }
+    auto running = [](const WindowImage &image) { return bar_is_lit(image) && !life_waiting(image); };
+    auto start_life = [&] {
+      for (int attempt = 0; attempt < 5; attempt++) {
+        click_virtual(window, START_X, START_Y);
+        if (shows_within(window, 1500, running)) return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(start_life());
+    WindowImage first = capture_window(window);
+    EXPECT_GT(player_colour_share(first, START_X, START_Y, 10), 0.5) << describe_play(first);
+
+
+    // A quick sweep of the field row by row, steered by motion alone, meets
+    // balls: one of the player's colour scores, another ends the one life.
+    float player_x = START_X, player_y = START_Y;
+    int moves = 0;
+    for (float row : {100.0f, 220.0f, 340.0f}) {
+      for (float x : {40.0f, 500.0f}) {
+        for (int step = 0; step < 20 && (std::fabs(player_x - x) > 1 || std::fabs(player_y - row) > 1); step++) {
+          int px = static_cast<int>(std::clamp(x - player_x, -40.0f, 40.0f) * scale);
+          int py = static_cast<int>(std::clamp(row - player_y, -40.0f, 40.0f) * scale);
+          move_by(px, py);
+          player_x += px / scale;
+          player_y += py / scale;
+          moves++;
+          pause_for(10);
+        }
+      }
+    }
+    EXPECT_GT(moves, 30);
+    EXPECT_EQ(game.close(), 0);
+  }
+  std::string line = demo_end_line(read_file(recorded));
+  ASSERT_FALSE(line.empty()) << read_file(recorded);
+  EXPECT_TRUE(score_in(line) > 0 || lives_in(line) == 0) << "the sweep met balls: " << line;
+  int ticks = count_demo_ticks(read_file(demo_));
+  ASSERT_GT(ticks, 0);
+  EXPECT_EQ(replay(ticks / FRAME_RATE + 60), line);
+}
+
+// A game played with the keys alone, menus included, started with Space and
+// steered with the arrows, replays to the same end.
+TEST_F(ProgramDemo, AGamePlayedWithTheKeysAloneReplaysToTheSameEnd) {
+  std::string recorded = files_.file("recorded.txt");
+  {
+    Game game({"--record_demo", demo_}, true, recorded);
+    unsigned long window = game.title_window();
+    ASSERT_NE(window, 0u);
+    // The first press opens the main page with "Play" chosen; Space starts
+    // the life in the middle.
+    for (const char *key : {"Return", "Return"}) {
+      ASSERT_TRUE(press(window, key));
+      pause_for(500);
+    }
+    ASSERT_TRUE(shows_within(window, 5000, life_waiting));
+    ASSERT_TRUE(press(window, "space"));
+    ASSERT_TRUE(shows_within(window, 5000, [](const WindowImage &image) { return !life_waiting(image); }));
+    std::string id = std::to_string(window);
+    for (const char *key : {"Right", "Up", "Left", "Down"}) {
+      run_command({"xdotool", "keydown", "--window", id, key});
+      pause_for(250);
+      run_command({"xdotool", "keyup", "--window", id, key});
+    }
+    EXPECT_EQ(game.close(), 0);
+  }
+  std::string line = demo_end_line(read_file(recorded));
+  ASSERT_NE(line.find(" with a score of "), std::string::npos) << read_file(recorded);
+  int ticks = count_demo_ticks(read_file(demo_));
+  ASSERT_GT(ticks, 0);
+  EXPECT_EQ(replay(ticks / FRAME_RATE + 60), line);
+}
+
+// Files that are not demos the game can play end start-up with a line that
+// says so and a failure, and leave the player's data alone.
+TEST_F(ProgramDemo, AFileThatIsNoDemoEndsWithALineAndAFailure) {
+  struct Case {
+    const char *name;
+    std::string bytes;
+    const char *line;
+  };
+  const Case cases[] = {
+      {"random bytes", std::string("\x9E\x41\xC3\x07\xB2\x5D\x10\xFF\x88\x23\x6A\xE1\x3C\x99\x02\x70", 16),
+       "Not a demo file, or one damaged before its first tick."},
+      {"a newer version", std::string("MRBLDEMO\x03\x00\x07\x00\x00\x00\x00", 15),
+       "The demo file is of format version 3; this game plays versions up to 2."},
+      {"only a seed", std::string("\x07\x00\x00\x00", 4), "Not a demo file, or one damaged before its first tick."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(write_file(demo_, c.bytes));
+    std::string output = files_.file("output.txt");
+    Game game({"--play_demo", demo_}, true, output);
+    EXPECT_EQ(game.exit_status(std::chrono::seconds(120)), 1);
+    EXPECT_NE(read_file(output).find(c.line), std::string::npos) << read_file(output);
+    EXPECT_EQ(read_file(user_data_file()), USER_DATA);
   }
 }
 

@@ -161,6 +161,19 @@ bool other_colour_ball(const WindowImage &image, float player_x, float player_y,
   return largest_patch(image, player_x, player_y, other, x, y);
 }
 
+double player_colour_share(const WindowImage &image, float x, float y, float radius) {
+  float hue = player_hue(image);
+  if (hue < 0) return 0;
+  int inside = 0, matching = 0;
+  visit_virtual_box(image, static_cast<int>(x - radius), static_cast<int>(y - radius), static_cast<int>(x + radius) + 1,
+                    static_cast<int>(y + radius) + 1, [&](const Hsv &hsv, float vx, float vy) {
+                      if (std::hypot(vx - x, vy - y) > radius) return;
+                      inside++;
+                      matching += vivid(hsv) && hue_distance(hsv.h, hue) <= 12;
+                    });
+  return inside ? static_cast<double>(matching) / inside : 0;
+}
+
 std::string describe_play(const WindowImage &image) {
   std::string text = bar_is_lit(image) ? "bar lit" : "bar dimmed";
   text += life_waiting(image) ? ", a life waiting" : ", no life waiting";

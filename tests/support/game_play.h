@@ -39,6 +39,10 @@ bool own_colour_ball(const WindowImage &image, float player_x, float player_y, f
 // pointer, is left out.
 bool other_colour_ball(const WindowImage &image, float player_x, float player_y, float *x, float *y);
 
+// The share of a disc of the field around a point that wears the player's
+// colour (as the face in the bar shows it); 0 when that colour is unclear.
+double player_colour_share(const WindowImage &image, float x, float y, float radius);
+
 // What the game screen shows, as the helpers above read it, for the message
 // of a test that failed.
 std::string describe_play(const WindowImage &image);
