@@ -317,7 +317,8 @@ TEST_F(Intro, MangledStoredChoicesReadAsTheirDefaultsAndStayOtherwiseUntouched) 
 // main page as the mouse finds it with nothing selected, the options page
 // as keys find it (its first switch in the selection colour beside the
 // marker), the sensitivity page with the meaning of its value and the hint
-// that says how to go back, and the privacy notice in paragraphs with that
+// that says how to go back, the first page of the setup (which the
+// program's fullscreen test compares its window with), and the privacy notice in paragraphs with that
 // hint. Tolerance: every channel within 8 of the reference, except for at
 // most 0.5% of the pixels (edges that a different rasteriser may round
 // otherwise).
@@ -336,6 +337,7 @@ TEST_F(Intro, PagesLookAsTheirReferencePictures) {
       {"title_main_page", MRB_STATE_MENUS, true, MRB_MENU_MAIN, -1},
       {"options_page", MRB_STATE_MENUS, true, MRB_MENU_OPTIONS, 1},
       {"sensitivity_page", MRB_STATE_MENUS, true, MRB_MENU_SENSITIVITY, 6, 1.5f},
+      {"upload_page", MRB_STATE_MENUS, true, MRB_MENU_UPLOAD, -1},
       {"privacy_page", MRB_STATE_PRIVACY, true, MRB_MENU_PRIVACY, -1},
   };
   ASSERT_TRUE(game_.start("[Game Data]\nSetup Done=true\nUser Name=Zed\n"));
