@@ -304,7 +304,9 @@ TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
     click_virtual(window, 270, 284);
     EXPECT_TRUE(wait_for_text(user_data_, "Upload Scores=false", std::chrono::seconds(5)));
 
-    if (width != 1920) EXPECT_TRUE(press_until_size(window, "F11", 1920, 1080));
+    if (width != 1920) {
+      EXPECT_TRUE(press_until_size(window, "F11", 1920, 1080));
+    }
     EXPECT_EQ(game.close(), 0);
   }
   std::string settings = read_file(settings_);
