@@ -317,8 +317,8 @@ TEST_F(Intro, MangledStoredChoicesReadAsTheirDefaultsAndStayOtherwiseUntouched) 
 // main page as the mouse finds it with nothing selected, the options page
 // as keys find it (its first switch in the selection colour beside the
 // marker), the sensitivity page with the meaning of its value and the hint
-// that says how to go back, the first page of the setup (which the
-// program's fullscreen test compares its window with), and the privacy notice in paragraphs with that
+// that says how to go back, the first page of the setup with that hint, and
+// the privacy notice in paragraphs with that
 // hint. Tolerance: every channel within 8 of the reference, except for at
 // most 0.5% of the pixels (edges that a different rasteriser may round
 // otherwise).

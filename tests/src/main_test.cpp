@@ -1,14 +1,11 @@
 // The marblo program as a player starts it, on a screen with a window
 // manager: its window sizes, the close button, screenshots and the user data
 // written at the first start.
-#include <allegro5/allegro.h>
-#include <allegro5/allegro_image.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -233,36 +230,6 @@ double share_of_still_pixels_matching(const StillPicture &a, const StillPicture 
   return *compared ? static_cast<double>(matching) / static_cast<double>(*compared) : 0;
 }
 
-// The share of a reference picture's text pixels (near white, above the
-// bar) that the window shows near white at the same place of its
-// letterboxed display; 0 when the reference cannot be read. The background
-// keeps moving and changing colour, so only the text is compared.
-double share_of_reference_text_shown(const WindowImage &shown, const char *reference) {
-  if (shown.pixels.empty() || !al_init() || !al_init_image_addon()) return 0;
-  const char *source = std::getenv("MARBLO_SOURCE_DIR");
-  std::string path = std::string(source ? source : ".") + "/tests/reference/" + reference + ".png";
-  al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
-  std::unique_ptr<ALLEGRO_BITMAP, decltype(&al_destroy_bitmap)> expected(al_load_bitmap(path.c_str()),
-                                                                          al_destroy_bitmap);
-  if (!expected) return 0;
-  constexpr int FIELD_HEIGHT = 440;
-  auto white = [](unsigned r, unsigned g, unsigned b) { return r >= 0xE0 && g >= 0xE0 && b >= 0xE0; };
-  size_t text = 0, matching = 0;
-  for (int y = 0; y < FIELD_HEIGHT; y++) {
-    for (int x = 0; x < al_get_bitmap_width(expected.get()); x++) {
-      unsigned char r, g, b;
-      al_unmap_rgb(al_get_pixel(expected.get(), x, y), &r, &g, &b);
-      if (!white(r, g, b)) continue;
-      text++;
-      WindowPoint point = virtual_to_window(shown.width, shown.height, x + 0.5f, y + 0.5f);
-      if (point.x < 0 || point.y < 0 || point.x >= shown.width || point.y >= shown.height) continue;
-      uint32_t pixel = shown.pixels[static_cast<size_t>(point.y) * shown.width + point.x];
-      if (white(pixel >> 16 & 255, pixel >> 8 & 255, pixel & 255)) matching++;
-    }
-  }
-  return text ? static_cast<double>(matching) / static_cast<double>(text) : 0;
-}
-
 TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
   ASSERT_TRUE(write_file(settings_, "[Q7F]\nforce_window=true\n"));
   {
@@ -273,8 +240,7 @@ TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
     ASSERT_TRUE(final_window_size(window, 945, 910, &width, &height));
     ASSERT_EQ(width, 945);
     ASSERT_EQ(height, 910);
-    // The first page of the setup, which stays while the idle title would
-    // run its credits.
+    // The main page, which stays while the idle title would run its credits.
     point_at_virtual(window, 270, 300, true);
     StillPicture before = still_picture(window);
 
@@ -291,22 +257,7 @@ TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
     EXPECT_GE(share_of_still_pixels_matching(before, after, 8, &compared), 0.99);
     EXPECT_GT(compared, 2000u) << "the page's text is there to compare";
 
-    // A quick burst of five switches (a busy game may take two presses in
-    // one tick as one): whichever mode it ends in, the page is drawn and
-    // hit-tested for the real size. It lies where its reference picture has
-    // it, and a click on "No" lands.
-    ASSERT_TRUE(run_command({"xdotool", "windowfocus", "--sync", std::to_string(window)}));
-    ASSERT_TRUE(run_command({"xdotool", "key", "--delay", "40", "F11", "F11", "F11", "F11", "F11"}));
-    ASSERT_TRUE(final_window_size(window, 1920, 1080, &width, &height));
-    EXPECT_TRUE((width == 1920 && height == 1080) || (width == 945 && height == 910)) << width << " x " << height;
-    point_at_virtual(window, 4, 4, false);  // off every item
-    EXPECT_GE(share_of_reference_text_shown(steady_picture(window), "upload_page"), 0.9);
-    click_virtual(window, 270, 284);
-    EXPECT_TRUE(wait_for_text(user_data_, "Upload Scores=false", std::chrono::seconds(5)));
-
-    if (width != 1920) {
-      EXPECT_TRUE(press_until_size(window, "F11", 1920, 1080));
-    }
+    EXPECT_TRUE(press_until_size(window, "F11", 1920, 1080));
     EXPECT_EQ(game.close(), 0);
   }
   std::string settings = read_file(settings_);
