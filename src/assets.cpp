@@ -63,6 +63,8 @@ constexpr SoundSlot SOUNDS[] = {
     {MRB_SOUND_LEVEL_START, "data/sounds/sfx0005.wav"}, {MRB_SOUND_COLLECT, "data/sounds/sfx0000.wav"},
     {MRB_SOUND_LOSE_LIFE, "data/sounds/sfx0001.wav"},   {MRB_SOUND_PLAY, "data/sounds/sfx0004.wav"},
     {MRB_SOUND_SCORE_UP, "data/sounds/score_up.wav"},   {MRB_SOUND_EXTRA_LIFE, "data/sounds/sfx0008.wav"},
+    {MRB_SOUND_MENU_MOVE, "data/sounds/menu_move.wav"}, {MRB_SOUND_MENU_CONFIRM, "data/sounds/menu_confirm.wav"},
+    {MRB_SOUND_MENU_BACK, "data/sounds/menu_back.wav"},
 };
 
 constexpr const char *TEXT_SHAPES[MRB_TEXT_SHAPES] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "1-Up"};

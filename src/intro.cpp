@@ -36,6 +36,11 @@ constexpr float BAR_RIGHT = 540.5f, BAR_BOTTOM = 520.5f;
 constexpr float TEXT_SHADOW = 2.0f, BAR_SHADOW = 4.0f;
 constexpr int CURSOR_BLINK_TICKS = 15;
 constexpr const char *NOTICE = "(c) 2026 Q7 Games";
+// The waiting title asks for the press that shows the page, on for a second
+// and off for half a second, so that it catches the eye but stays readable.
+constexpr const char *PROMPT = "Click or press a key";
+constexpr float PROMPT_Y = 350.0f;
+constexpr int PROMPT_SHOWN_TICKS = 60, PROMPT_BLINK_TICKS = 90;
 
 }  // namespace
 
@@ -106,6 +111,7 @@ int page_before(APP_INSTANCE *app) {
 // Escape goes one page back; on the main page it hides the page again (wide)
 // or quits (tall).
 void go_back(APP_INSTANCE *app) {
+  mrb_play_menu_sound(app, MRB_SOUND_MENU_BACK);
   if (app->landscape) {
     if (app->menu_state == MRB_MENU_MAIN) {
       mrb_intro_setup(app);
@@ -179,6 +185,14 @@ void draw_notice(APP_INSTANCE *app) {
   mrb_shadow_text(font, q7f_color_white, al_map_rgba_f(0, 0, 0, 0.5f), x, y, -TEXT_SHADOW, TEXT_SHADOW, 0, NOTICE);
 }
 
+void draw_prompt(APP_INSTANCE *app) {
+  if (app->show_menu || app->title_state != MRB_TITLE_IDLE) return;
+  if (app->title_ticks % PROMPT_BLINK_TICKS >= PROMPT_SHOWN_TICKS) return;
+  Q7F_FONT *font = app->font[MRB_FONT_NORMAL];
+  float x = MRB_VIRTUAL_WIDTH / 2 - q7f_get_text_width(font, PROMPT) * 0.5f + app->logo_x;
+  mrb_shadow_text(font, q7f_color_white, MRB_COLOR_SHADOW, x, PROMPT_Y, -TEXT_SHADOW, TEXT_SHADOW, 0, PROMPT);
+}
+
 // The cursor after the name being typed, blinking every quarter second.
 void draw_text_cursor(APP_INSTANCE *app) {
   if (!app->text_entry || (app->title_ticks / CURSOR_BLINK_TICKS) % 2 == 0) return;
@@ -197,6 +211,9 @@ void draw_menu_page(APP_INSTANCE *app) {
   if (app->menu_state == MRB_MENU_NAME) mrb_fit_user_name(app);
   mrb_render_menu_page(app->menu[app->menu_state]);
   if (app->menu_state == MRB_MENU_NAME) draw_text_cursor(app);
+  if (mrb_page_needs_back_hint(app->menu_state)) {
+    mrb_render_back_hint(app, static_cast<float>(app->lower_view->virtual_height));
+  }
   al_hold_bitmap_drawing(false);
 }
 
@@ -247,7 +264,7 @@ void mrb_sync_user_name(APP_INSTANCE *app) {
 }
 
 void mrb_intro_logic(APP_INSTANCE *app) {
-  mrb_format_sensitivity(app->sensitivity_text, sizeof app->sensitivity_text, app->mouse_sensitivity);
+  mrb_update_sensitivity_texts(app);
   mrb_update_option_texts(app);
   if (app->text_entry) {
     run_text_entry(app);
@@ -267,6 +284,7 @@ void mrb_intro_render(APP_INSTANCE *app) {
     mrb_credits_render(app, app->panel_x);
     al_hold_bitmap_drawing(true);
     draw_notice(app);
+    draw_prompt(app);
   }
   al_hold_bitmap_drawing(false);
   mrb_intro_render_split(app);

@@ -195,6 +195,7 @@ void mrb_leaderboard_render(APP_INSTANCE *app) {
     mrb_shadow_text(app->font[MRB_FONT_NORMAL], color, shadow, width - ROW_MARGIN, y, -ROW_SHADOW, ROW_SHADOW,
                     Q7F_FONT_ALIGN_RIGHT, text);
   }
+  if (app->landscape) mrb_render_back_hint(app, MRB_FIELD_HEIGHT);
   al_hold_bitmap_drawing(false);
   mrb_intro_render_split(app);
   if (app->landscape) return;

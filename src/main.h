@@ -132,6 +132,7 @@ struct APP_INSTANCE {
   Q7F_GUI *menu[MRB_MENU_PAGES];  // by page, MRB_MENU_MAIN ...
   int menu_state;                 // the page in use
   char sensitivity_text[MRB_SENSITIVITY_TEXT_SIZE];  // shown on the sensitivity page
+  char sensitivity_meaning[MRB_SENSITIVITY_TEXT_SIZE];  // what it means, shown below it
   char option_text[MRB_OPTION_ITEMS][MRB_OPTION_TEXT_SIZE];  // shown on the options page
   bool options_visit;  // the name or sensitivity page was opened from the options page
   int title_state;    // MRB_TITLE_IDLE ...

@@ -286,12 +286,14 @@ int mrb_menu_proc_pause_quit(void *data, int, Q7F_GUI *) {
 
 int mrb_menu_proc_leaderboard_back(void *data, int, Q7F_GUI *) {
   APP_INSTANCE *app = instance(data);
+  mrb_play_menu_sound(app, MRB_SOUND_MENU_BACK);
   mrb_link_release_leaderboard(app);
   return_to_title(app);
   return 1;
 }
 
 int mrb_menu_proc_privacy_back(void *data, int, Q7F_GUI *) {
+  mrb_play_menu_sound(instance(data), MRB_SOUND_MENU_BACK);
   return_to_title(instance(data));
   return 1;
 }
@@ -369,6 +371,7 @@ int mrb_menu_proc_option_upload(void *data, int, Q7F_GUI *) {
 
 int mrb_menu_proc_options_back(void *data, int, Q7F_GUI *) {
   APP_INSTANCE *app = instance(data);
+  mrb_play_menu_sound(app, MRB_SOUND_MENU_BACK);
   app->menu_state = MRB_MENU_MAIN;
   restore_main_selection(app);
   return 1;

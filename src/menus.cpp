@@ -18,6 +18,8 @@
 #include "q7f/view.h"
 #include "src/main.h"
 #include "src/name_limit.h"
+#include "src/sounds.h"
+#include "src/text.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -29,6 +31,7 @@ enum class Kind {
   ARROW,     // white, selectable, left-aligned beside the value
   NAME,      // shows the player's name buffer itself
   VALUE,     // shows the sensitivity text itself, static
+  MEANING,   // shows what the sensitivity means, small and static
   OPTION,    // shows one switch of the options page, "Name: value"
   NOTE,      // a small static line of explanation
 };
@@ -46,6 +49,7 @@ constexpr int MAX_PAGE_ELEMENTS = 10;
 struct PageSpec {
   int page;
   ElementSpec element[MAX_PAGE_ELEMENTS];
+  bool back_hint = false;  // no item of the page leads back, so a hint says how
 };
 
 // The pages in the order they are built.
@@ -53,15 +57,18 @@ constexpr PageSpec PAGES[] = {
     {MRB_MENU_DIFFICULTY,
      {{Kind::HEADING, "Difficulty", 0, nullptr},
       {Kind::ITEM, "Easy", 64, mrb_menu_proc_game_mode_easy},
-      {Kind::ITEM, "Normal", 128, mrb_menu_proc_game_mode_normal}}},
+      {Kind::ITEM, "Normal", 128, mrb_menu_proc_game_mode_normal}},
+     true},
     {MRB_MENU_SENSITIVITY,
      {{Kind::HEADING, "Mouse/Touch", 0, nullptr},
       {Kind::HEADING, "Sensitivity", 32, nullptr},
       {Kind::VALUE, nullptr, 96, nullptr},
       {Kind::ARROW, "<", 96, mrb_menu_proc_mouse_sensitivity_down},
       {Kind::ARROW, ">", 96, mrb_menu_proc_mouse_sensitivity_up},
-      {Kind::ITEM, "Default", 160, mrb_menu_proc_mouse_sensitivity_default},
-      {Kind::ITEM, "Okay", 224, mrb_menu_proc_mouse_sensitivity_ok}}},
+      {Kind::MEANING, nullptr, 132, nullptr},
+      {Kind::ITEM, "Default", 168, mrb_menu_proc_mouse_sensitivity_default},
+      {Kind::ITEM, "Okay", 232, mrb_menu_proc_mouse_sensitivity_ok}},
+     true},
     {MRB_MENU_MAIN,
      {{Kind::ITEM, "Exit to OS", 0, mrb_menu_proc_exit},
       {Kind::ITEM, "Leaderboard", 64, mrb_menu_proc_leaderboard},
@@ -74,19 +81,23 @@ constexpr PageSpec PAGES[] = {
     {MRB_MENU_PLAY_AGAIN,
      {{Kind::HEADING, "Play Again?", 0, nullptr},
       {Kind::ITEM, "Yes", 64, mrb_menu_proc_play},
-      {Kind::ITEM, "No", 128, mrb_menu_proc_leaderboard_main_menu}}},
+      {Kind::ITEM, "No", 128, mrb_menu_proc_leaderboard_main_menu}},
+     true},
     {MRB_MENU_UPLOAD,
      {{Kind::HEADING, "Upload Scores?", 0, nullptr},
       {Kind::ITEM, "Yes", 64, mrb_menu_proc_upload_yes},
-      {Kind::ITEM, "No", 128, mrb_menu_proc_upload_no}}},
+      {Kind::ITEM, "No", 128, mrb_menu_proc_upload_no}},
+     true},
     {MRB_MENU_NAME,
      {{Kind::HEADING, "User Name", 0, nullptr},
       {Kind::NAME, nullptr, 64, mrb_menu_proc_profile_name},
-      {Kind::ITEM, "Okay", 128, mrb_menu_proc_profile_okay}}},
+      {Kind::ITEM, "Okay", 128, mrb_menu_proc_profile_okay}},
+     true},
     {MRB_MENU_MUSIC,
      {{Kind::HEADING, "Enable Music?", 0, nullptr},
       {Kind::ITEM, "Yes", 64, mrb_menu_proc_music_yes},
-      {Kind::ITEM, "No", 128, mrb_menu_proc_music_no}}},
+      {Kind::ITEM, "No", 128, mrb_menu_proc_music_no}},
+     true},
     {MRB_MENU_PAUSE,
      {{Kind::ITEM, "Resume", 0, mrb_menu_proc_pause_resume},
       {Kind::ITEM, "Quit", 64, mrb_menu_proc_pause_quit}}},
@@ -111,6 +122,11 @@ constexpr float PAGE_SHADOW_X = -2.0f, PAGE_SHADOW_Y = 2.0f;
 constexpr float PAGE_LIFT_X = 2.0f, PAGE_LIFT_Y = -2.0f;
 constexpr const char *SENSITIVITY_PLACEHOLDER = "-------";
 constexpr const char *DIRECT_STEERING_TEXT = "1:1";
+constexpr const char *DIRECT_STEERING_MEANING = "Direct";
+constexpr const char *BACK_HINT = "Esc: Back";
+// The menu sounds are made quiet; they play as made, from the middle.
+constexpr float MENU_SOUND_GAIN = 1.0f;
+constexpr float HINT_BOTTOM_MARGIN = 8.0f, HINT_SHADOW = 2.0f;
 // Where relative steering stops being about as fast as the pointer.
 constexpr float SLOW_BELOW = 0.75f, FAST_ABOVE = 1.25f;
 // The marker left of the selected item: a triangle pointing at it.
@@ -127,6 +143,7 @@ int flags_of(Kind kind) {
   switch (kind) {
     case Kind::HEADING:
     case Kind::VALUE:
+    case Kind::MEANING:
     case Kind::NOTE:
       return shown | Q7F_GUI_ELEMENT_STATIC;
     case Kind::ARROW:
@@ -150,18 +167,21 @@ bool add_element(APP_INSTANCE *app, Q7F_GUI *gui, const ElementSpec &entry) {
   const char *text = entry.text;
   if (entry.kind == Kind::NAME) text = app->user_name;
   if (entry.kind == Kind::VALUE) text = app->sensitivity_text;
+  if (entry.kind == Kind::MEANING) text = app->sensitivity_meaning;
   if (entry.kind == Kind::OPTION) {
     if (entry.option < 0 || entry.option >= MRB_OPTION_ITEMS) return false;
     text = app->option_text[entry.option];
   }
   int x = entry.kind == Kind::ARROW ? arrow_x(app, entry.text) : MENU_X;
   ALLEGRO_COLOR color = entry.kind == Kind::HEADING ? al_map_rgba_f(1, 1, 0, 1) : q7f_color_white;
-  int font = entry.kind == Kind::NOTE ? MRB_FONT_MEDIUM : MRB_FONT_LARGE;
+  bool small = entry.kind == Kind::NOTE || entry.kind == Kind::MEANING;
+  int font = small ? MRB_FONT_MEDIUM : MRB_FONT_LARGE;
   return q7f_add_gui_text_element(gui, entry.proc, text, &app->font[font], x, entry.y, color, flags_of(entry.kind));
 }
 
 bool names_text(const ElementSpec &element) {
-  return element.text || element.kind == Kind::NAME || element.kind == Kind::VALUE || element.kind == Kind::OPTION;
+  return element.text || element.kind == Kind::NAME || element.kind == Kind::VALUE || element.kind == Kind::MEANING ||
+         element.kind == Kind::OPTION;
 }
 
 const char *on_off(bool on) { return on ? "On" : "Off"; }
@@ -184,6 +204,23 @@ Q7F_GUI *build_page(APP_INSTANCE *app, const PageSpec &entry) {
 
 bool has_selection(const Q7F_GUI *page) { return page->selected >= 0 && page->selected < page->elements; }
 
+// The "Back" items sound as going back by themselves, as Escape does.
+bool leads_back(Q7F_GUI_PROC proc) {
+  return proc == mrb_menu_proc_privacy_back || proc == mrb_menu_proc_leaderboard_back ||
+         proc == mrb_menu_proc_options_back;
+}
+
+// Runs the selected item; every item but "Back" sounds as a choice.
+void activate_selection(APP_INSTANCE *app, Q7F_GUI *page) {
+  if (!leads_back(page->element[page->selected].proc)) mrb_play_menu_sound(app, MRB_SOUND_MENU_CONFIRM);
+  q7f_activate_selected_gui_element(page, app);
+}
+
+// A move of the selection onto an item is heard; leaving every item is not.
+void sound_selection_change(APP_INSTANCE *app, const Q7F_GUI *page, int before) {
+  if (page->selected != before && has_selection(page)) mrb_play_menu_sound(app, MRB_SOUND_MENU_MOVE);
+}
+
 // The page's usual way on: "Play" on the main page, the first answer on
 // every other page.
 void select_default_item(APP_INSTANCE *app, Q7F_GUI *page) {
@@ -196,10 +233,12 @@ void select_default_item(APP_INSTANCE *app, Q7F_GUI *page) {
 }
 
 bool process_with_mouse(APP_INSTANCE *app, Q7F_GUI *page) {
+  int before = page->selected;
   q7f_select_hover_gui_element(page, q7f_get_mouse_x(), q7f_get_mouse_y());
+  sound_selection_change(app, page, before);
   if (!q7f_mouse_button_pressed(0)) return false;
   bool activated = has_selection(page);
-  if (activated) q7f_activate_selected_gui_element(page, app);
+  if (activated) activate_selection(app, page);
   q7f_use_mouse_button_press(0);
   q7f_use_touch_press(0);
   return activated;
@@ -210,7 +249,7 @@ bool process_with_touch(APP_INSTANCE *app, Q7F_GUI *page) {
   if (!q7f_touch_pressed(PRIMARY_TOUCH)) return false;
   q7f_select_hover_gui_element(page, q7f_get_touch_x(PRIMARY_TOUCH), q7f_get_touch_y(PRIMARY_TOUCH));
   bool activated = has_selection(page);
-  if (activated) q7f_activate_selected_gui_element(page, app);
+  if (activated) activate_selection(app, page);
   page->selected = -1;
   q7f_use_touch_press(PRIMARY_TOUCH);
   return activated;
@@ -219,6 +258,7 @@ bool process_with_touch(APP_INSTANCE *app, Q7F_GUI *page) {
 bool process_with_keys(APP_INSTANCE *app, Q7F_GUI *page) {
   MRB_INPUT &input = app->input;
   bool had_selection = has_selection(page);
+  int before = page->selected;
   if (input.move_y < 0 && input.move_y_pressed) {
     q7f_select_previous_gui_element(page);
     q7f_use_key_press(ALLEGRO_KEY_UP);
@@ -240,23 +280,27 @@ bool process_with_keys(APP_INSTANCE *app, Q7F_GUI *page) {
       } else {
         mrb_menu_proc_mouse_sensitivity_up(app, 0, page);
       }
+      mrb_play_menu_sound(app, MRB_SOUND_MENU_MOVE);
       input.move_x_pressed = false;
     } else if (page == app->menu[MRB_MENU_OPTIONS] && had_selection &&
                page->element[page->selected].proc == mrb_menu_proc_option_sensitivity) {
       mrb_step_sensitivity_and_save(app, direction);
+      mrb_play_menu_sound(app, MRB_SOUND_MENU_MOVE);
       input.move_x_pressed = false;
     }
   }
   if (!had_selection) {
     if (!has_selection(page)) select_default_item(app, page);
+    sound_selection_change(app, page, before);
     // A press with nothing on show only shows the choice: after a pause by
     // focus loss the player's first key must not pick anything unseen.
     input.button = false;
     return false;
   }
+  sound_selection_change(app, page, before);
   if (!input.button) return false;
   input.button = false;
-  q7f_activate_selected_gui_element(page, app);
+  activate_selection(app, page);
   return true;
 }
 
@@ -267,6 +311,7 @@ bool process_with_keys(APP_INSTANCE *app, Q7F_GUI *page) {
 bool mrb_intro_initialize(APP_INSTANCE *app) {
   q7f_set_gui_driver(nullptr);
   std::snprintf(app->sensitivity_text, sizeof app->sensitivity_text, "%s", SENSITIVITY_PLACEHOLDER);
+  app->sensitivity_meaning[0] = '\0';
   mrb_update_option_texts(app);
   for (const PageSpec &entry : PAGES) {
     q7f_destroy_gui(app->menu[entry.page]);
@@ -340,6 +385,31 @@ void mrb_render_menu_page(Q7F_GUI *page) {
                             tip_x - MARKER_WIDTH + dx, middle_y + MARKER_HALF_HEIGHT + dy, color);
   }
   al_hold_bitmap_drawing(held);
+}
+
+void mrb_play_menu_sound(APP_INSTANCE *app, int slot) { mrb_play_sound(app, slot, MENU_SOUND_GAIN, 0.0f); }
+
+bool mrb_page_needs_back_hint(int page) {
+  for (const PageSpec &entry : PAGES) {
+    if (entry.page == page) return entry.back_hint;
+  }
+  return false;
+}
+
+void mrb_render_back_hint(APP_INSTANCE *app, float bottom) {
+  Q7F_FONT *font = app->font[MRB_FONT_MEDIUM];
+  if (!font) return;
+  float y = bottom - HINT_BOTTOM_MARGIN - q7f_get_font_line_height(font);
+  mrb_shadow_text(font, q7f_color_white, MRB_COLOR_SHADOW, MENU_X, y, -HINT_SHADOW, HINT_SHADOW, Q7F_FONT_ALIGN_CENTER,
+                  BACK_HINT);
+}
+
+void mrb_update_sensitivity_texts(APP_INSTANCE *app) {
+  mrb_format_sensitivity(app->sensitivity_text, sizeof app->sensitivity_text, app->mouse_sensitivity);
+  // The value already says "1:1" for direct steering; the line below says it in a word.
+  const char *word = mrb_sensitivity_word(app->mouse_sensitivity);
+  if (mrb_clamp_sensitivity(app->mouse_sensitivity) <= 0) word = DIRECT_STEERING_MEANING;
+  std::snprintf(app->sensitivity_meaning, sizeof app->sensitivity_meaning, "%s", word);
 }
 
 void mrb_update_option_texts(APP_INSTANCE *app) {

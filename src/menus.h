@@ -53,6 +53,15 @@ bool mrb_intro_process_menu(APP_INSTANCE *app, Q7F_GUI *page);
 // marker pointing at it, whether keys, a controller or the pointer chose it.
 void mrb_render_menu_page(Q7F_GUI *page);
 
+// Plays a menu sound (MRB_SOUND_MENU_MOVE ...) behind the effects switch.
+void mrb_play_menu_sound(APP_INSTANCE *app, int slot);
+// True for the pages with no item that leads back; they show a hint instead.
+bool mrb_page_needs_back_hint(int page);
+// Draws "Esc: Back" centred at the bottom of a view of this height.
+void mrb_render_back_hint(APP_INSTANCE *app, float bottom);
+// Writes the sensitivity page's value and, below it, what it means.
+void mrb_update_sensitivity_texts(APP_INSTANCE *app);
+
 // Writes what each switch of the options page shows from the current choices.
 void mrb_update_option_texts(APP_INSTANCE *app);
 

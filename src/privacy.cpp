@@ -47,7 +47,11 @@ const char *const mrb_privacy_notice[MRB_PRIVACY_LINES] = {
 namespace {
 
 constexpr float NOTICE_LEFT = 8.0f;
-constexpr float NOTICE_LINE_HEIGHT = 16.0f;
+constexpr float NOTICE_TOP = 24.0f;
+// Lines of a paragraph sit a little apart and an empty line only parts
+// paragraphs, so that the notice reads as paragraphs, not as one block.
+constexpr float NOTICE_LINE_HEIGHT = 19.0f;
+constexpr float NOTICE_PARAGRAPH_GAP = 10.0f;
 constexpr float SHADOW_OFFSET = 2.0f;
 
 bool back_pressed() {
@@ -93,10 +97,19 @@ void mrb_privacy_render(APP_INSTANCE *app) {
   mrb_link_background_render(app);
   q7f_draw_bitmap(app->bitmap[MRB_IMAGE_BACKGROUND], q7f_color_white, 0, 0, 0, 0);
   ALLEGRO_COLOR shadow = al_map_rgba_f(0, 0, 0, 0.5f);
-  for (int i = 0; i < MRB_PRIVACY_LINES; i++) {
-    mrb_shadow_text(app->font[MRB_FONT_NORMAL], q7f_color_white, shadow, NOTICE_LEFT, NOTICE_LINE_HEIGHT * i,
-                    -SHADOW_OFFSET, SHADOW_OFFSET, 0, mrb_privacy_notice[i]);
+  float y = NOTICE_TOP;
+  for (const char *line : mrb_privacy_notice) {
+    // Leading empty lines are the top margin, which NOTICE_TOP already is.
+    if (!*line) {
+      if (y > NOTICE_TOP) y += NOTICE_PARAGRAPH_GAP;
+      continue;
+    }
+    mrb_shadow_text(app->font[MRB_FONT_NORMAL], q7f_color_white, shadow, NOTICE_LEFT, y, -SHADOW_OFFSET,
+                    SHADOW_OFFSET, 0, line);
+    y += NOTICE_LINE_HEIGHT;
   }
+  // The wide layout has no "Back" item: any press leaves, and a hint says so.
+  if (app->landscape) mrb_render_back_hint(app, MRB_FIELD_HEIGHT);
   al_hold_bitmap_drawing(false);
   mrb_intro_render_split(app);
   if (app->landscape) return;

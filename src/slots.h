@@ -37,7 +37,10 @@ inline constexpr int MRB_SOUND_LOSE_LIFE = 2;
 inline constexpr int MRB_SOUND_PLAY = 3;
 inline constexpr int MRB_SOUND_SCORE_UP = 4;
 inline constexpr int MRB_SOUND_EXTRA_LIFE = 5;
-inline constexpr int MRB_SOUNDS = 6;
+inline constexpr int MRB_SOUND_MENU_MOVE = 6;     // the selection moved
+inline constexpr int MRB_SOUND_MENU_CONFIRM = 7;  // an item was chosen
+inline constexpr int MRB_SOUND_MENU_BACK = 8;     // a page was left
+inline constexpr int MRB_SOUNDS = 9;
 
 // Font slots, APP_INSTANCE::font.
 inline constexpr int MRB_FONT_NORMAL = 0;  // 16 pixels

@@ -1,4 +1,5 @@
-// The sound-effect generator: synthesizes the game's six effects and writes
+// The sound-effect generator: synthesizes the game's six effects and the
+// three of its menus, and writes
 // them as 16-bit PCM WAV files into data/sounds/. Depends on synth.
 //   marblo_sounds OUTPUT_FOLDER
 #include <cmath>
@@ -20,6 +21,9 @@ constexpr int RATE = 44100;
 // enough to stand out over the music, its peaks (between samples too) at
 // most -1.5 dBFS.
 constexpr float LOUDNESS = 0.5f, PEAK = 0.84f;
+// The menus' sounds answer every step through a page while the title tune
+// plays: they sit well under the music, heard but never louder than it.
+constexpr float MENU_LOUDNESS = 0.06f;
 
 // A square wave built from its first odd harmonics, so nothing aliases.
 double soft_square(double phase) {
@@ -132,9 +136,35 @@ Buffer extra_life() {
   });
 }
 
+// The selection moves: one soft, short tick.
+Buffer menu_move() {
+  Voice v;
+  return render(0.07, [&](double t) {
+    const double hz = 1400 * std::pow(0.8, t / 0.07);
+    return std::sin(v.step(hz)) * attack(t, 0.002) * std::exp(-t / 0.02);
+  });
+}
+
+// Two short notes a fifth apart, rising (an item is chosen) or falling (a
+// page is left), so that the two answers are told apart by ear.
+Buffer two_notes(double first, double second) {
+  constexpr double STEP = 0.06;
+  Voice v;
+  return render(2 * STEP + 0.1, [&](double t) {
+    const bool later = t >= STEP;
+    const double local = later ? t - STEP : t;
+    const double hz = synth::note_hz(later ? second : first);
+    return soft_square(v.step(hz)) * 0.5 * attack(local, 0.003) * std::exp(-local / (later ? 0.06 : 0.03));
+  });
+}
+
+Buffer menu_confirm() { return two_notes(79, 86); }
+Buffer menu_back() { return two_notes(79, 72); }
+
 struct Effect {
   const char *file;
   std::function<Buffer()> make;
+  float loudness = LOUDNESS;
 };
 
 }  // namespace
@@ -150,10 +180,12 @@ int main(int argc, char **argv) {
   const Effect effects[] = {
       {"sfx0005.wav", level_start}, {"sfx0000.wav", collect}, {"sfx0001.wav", death},
       {"sfx0004.wav", play_start},  {"score_up.wav", score_up}, {"sfx0008.wav", extra_life},
+      {"menu_move.wav", menu_move, MENU_LOUDNESS}, {"menu_confirm.wav", menu_confirm, MENU_LOUDNESS},
+      {"menu_back.wav", menu_back, MENU_LOUDNESS},
   };
   for (const Effect &e : effects) {
     Buffer b = e.make();
-    synth::level(b, RATE, LOUDNESS, PEAK);
+    synth::level(b, RATE, e.loudness, PEAK);
     synth::fade_ends(b, 64, 512);
     const std::string path = (folder / e.file).string();
     if (!synth::write_wav(path, b, RATE)) {

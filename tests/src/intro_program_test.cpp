@@ -1,10 +1,12 @@
 // The title screen's menus in the real program, driven with the keys as a
 // player without a mouse would: the first-run setup, the privacy notice and
 // back, "Exit to OS", and every switch of the options page, kept over a
-// restart, with the sound effects switched off heard to be silent.
+// restart, with the sound effects switched off heard to be silent; the
+// window and screenshot keys while a name is typed.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -63,6 +65,10 @@ WindowImage picture_after_change(unsigned long window, const WindowImage &before
 
 TEST(IntroProgram, TheKeysRunTheSetupTheOptionsAndThePrivacyNoticeAndTheChoicesOutliveARestart) {
   ASSERT_TRUE(screen_ready);
+  // Shots go to a pictures folder of this test's own, under a HOME of its
+  // own, set before the game's files are looked up.
+  TempDir home;
+  ASSERT_EQ(setenv("HOME", home.path().c_str(), 1), 0);
   std::string user_data = user_data_file(), settings = settings_file();
   fs::remove(user_data);
   ASSERT_TRUE(write_file(settings, "[Q7F]\nforce_window=true\n"));
@@ -122,9 +128,13 @@ TEST(IntroProgram, TheKeysRunTheSetupTheOptionsAndThePrivacyNoticeAndTheChoicesO
         {{"Down", "Return"}, &user_data, "Game Mode=1"},
         {{"Down", "Down", "Return"}, &user_data, "Upload Scores=true"},
         // The name page opens with the name selected; typed, it leads back.
-        // A key typed in the tick that starts the editor is not taken, so
-        // a busy game may keep only the second "Z".
-        {{"Up", "Return", "Return", "Z", "Z", "Return"}, &user_data, "User Name=AnonymousZ"},
+        // While the name is typed, the screenshot key takes a shot and
+        // Alt+Enter switches the mode, both ways; neither reaches the name,
+        // and the editor stays open. A key typed in the tick that starts the
+        // editor is not taken, so a busy game may keep only the second "Z".
+        {{"Up", "Return", "Return", "grave", "alt+Return"}, &settings, "force_fullscreen=true"},
+        {{"alt+Return"}, &settings, "force_fullscreen=false"},
+        {{"Z", "Z", "Return"}, &user_data, "User Name=AnonymousZ"},
         {{"Down", "Down", "Return"}, &settings, "force_fullscreen=true"},
     };
     for (const Switch &s : switches) {
@@ -133,6 +143,7 @@ TEST(IntroProgram, TheKeysRunTheSetupTheOptionsAndThePrivacyNoticeAndTheChoicesO
       EXPECT_TRUE(press_once_until_saved(window, s.keys.back(), *s.file, s.saved));
     }
     EXPECT_EQ(game.exit_status(std::chrono::seconds(0)), -1) << "still running";
+    EXPECT_TRUE(fs::exists(fs::path(home.path()) / "Pictures" / "Marblo" / "screen_0.png")) << "the shot";
 
     // Escape leads back to the main page, "Options" still selected; "Exit
     // to OS" is three steps further up.

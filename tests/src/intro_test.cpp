@@ -312,25 +312,41 @@ TEST_F(Intro, MangledStoredChoicesReadAsTheirDefaultsAndStayOtherwiseUntouched) 
   EXPECT_NE(sensitivity.find("Mouse Sensitivity=0.00"), std::string::npos) << sensitivity;
 }
 
-// Pages over the title at a fixed clock, drawn into a picture of the
-// virtual display: the main page as the mouse finds it, with nothing
-// selected, and the options page as keys find it, its first switch in the
-// selection colour beside the marker. Tolerance: every channel within 8 of
-// the reference, except for at most 0.5% of the pixels (edges that a
-// different rasteriser may round otherwise).
+// Pictures a player sees around the title at a fixed clock, drawn into a
+// picture of the virtual display: the waiting title with its prompt, the
+// main page as the mouse finds it with nothing selected, the options page
+// as keys find it (its first switch in the selection colour beside the
+// marker), the sensitivity page with the meaning of its value and the hint
+// that says how to go back, the first page of the setup with that hint, and
+// the privacy notice in paragraphs with that
+// hint. Tolerance: every channel within 8 of the reference, except for at
+// most 0.5% of the pixels (edges that a different rasteriser may round
+// otherwise).
 TEST_F(Intro, PagesLookAsTheirReferencePictures) {
   constexpr q7f_test::Tolerance tolerance = {8, MRB_VIRTUAL_WIDTH * MRB_WIDE_HEIGHT / 200};
   struct Case {
     const char *reference;
+    int state;
+    bool show_menu;
     int page;
     int selected;
+    float sensitivity = 0;
   };
-  constexpr Case cases[] = {{"title_main_page", MRB_MENU_MAIN, -1}, {"options_page", MRB_MENU_OPTIONS, 1}};
+  constexpr Case cases[] = {
+      {"title_prompt", MRB_STATE_MENUS, false, MRB_MENU_MAIN, -1},
+      {"title_main_page", MRB_STATE_MENUS, true, MRB_MENU_MAIN, -1},
+      {"options_page", MRB_STATE_MENUS, true, MRB_MENU_OPTIONS, 1},
+      {"sensitivity_page", MRB_STATE_MENUS, true, MRB_MENU_SENSITIVITY, 6, 1.5f},
+      {"upload_page", MRB_STATE_MENUS, true, MRB_MENU_UPLOAD, -1},
+      {"privacy_page", MRB_STATE_PRIVACY, true, MRB_MENU_PRIVACY, -1},
+  };
   ASSERT_TRUE(game_.start("[Game Data]\nSetup Done=true\nUser Name=Zed\n"));
   for (const Case &c : cases) {
     SCOPED_TRACE(c.reference);
+    app()->mouse_sensitivity = c.sensitivity;
     game_.tick();
-    app()->show_menu = true;
+    app()->state = c.state;
+    app()->show_menu = c.show_menu;
     app()->menu_state = c.page;
     app()->menu[c.page]->selected = c.selected;
     app()->title_ticks = 0;

@@ -1,7 +1,7 @@
 // A whole game in the real program, played with the mouse as a player would:
 // "Play" opens level 1, a click on the field starts a life, the pointer
 // steers, Escape pauses and resumes, and the last lost life ends the game
-// with the new best score stored.
+// with the new best score stored; and a pause by focus loss left with Space.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -87,6 +87,17 @@ TEST(PlayProgram, LosingTheFocusPausesTheGameAndRegainingItDoesNotResume) {
   ASSERT_TRUE(run_command({"xdotool", "windowfocus", "--sync", std::to_string(window)}));
   pause_for(800);
   EXPECT_FALSE(bar_is_lit(capture_window(window))) << "still paused with the focus back";
+  // Back in the window, the player presses Space with the pointer off the
+  // page's items: the first press only selects "Resume", the second resumes,
+  // and the game goes on.
+  point_at_virtual(window, 8, 8, false);
+  ASSERT_TRUE(press(window, "space"));
+  pause_for(800);
+  EXPECT_FALSE(bar_is_lit(capture_window(window))) << "the first Space only selects";
+  ASSERT_TRUE(press(window, "space"));
+  pause_for(800);
+  EXPECT_TRUE(bar_is_lit(capture_window(window))) << "the second Space resumes";
+  EXPECT_EQ(game.exit_status(std::chrono::seconds(0)), -1) << "the game is not ended";
   EXPECT_EQ(game.close(), 0);
 }
 

@@ -3,10 +3,16 @@
 // sensitivity steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "q7f/keyboard.h"
 #include "q7f/q7f.h"
 #include "src/main.h"
 #include "src/menus.h"
@@ -148,11 +154,14 @@ TEST_F(MenuProcs, SensitivityStepsByFiveHundredthsBetweenZeroAndTwo) {
     const char *item;
     float to;
     const char *shown;
+    const char *meaning;  // the line below the value
   };
   const Case cases[] = {
-      {0.10f, "<", 0.05f, "0.05"}, {0.05f, "<", 0.0f, "1:1"},     {0.0f, "<", 0.0f, "1:1"},
-      {0.07f, "<", 0.0f, "1:1"},   {1.98f, ">", 2.0f, "2.00"},    {2.0f, ">", 2.0f, "2.00"},
-      {0.0f, ">", 0.05f, "0.05"},  {1.5f, "Default", 0.0f, "1:1"},
+      {0.10f, "<", 0.05f, "0.05", "Slow"},     {0.05f, "<", 0.0f, "1:1", "Direct"},
+      {0.0f, "<", 0.0f, "1:1", "Direct"},      {0.07f, "<", 0.0f, "1:1", "Direct"},
+      {1.98f, ">", 2.0f, "2.00", "Fast"},      {2.0f, ">", 2.0f, "2.00", "Fast"},
+      {0.0f, ">", 0.05f, "0.05", "Slow"},      {0.95f, ">", 1.0f, "1.00", "Normal"},
+      {1.5f, "Default", 0.0f, "1:1", "Direct"},
   };
   app()->menu_state = MRB_MENU_SENSITIVITY;
   for (const Case &c : cases) {
@@ -162,6 +171,7 @@ TEST_F(MenuProcs, SensitivityStepsByFiveHundredthsBetweenZeroAndTwo) {
     EXPECT_NEAR(app()->mouse_sensitivity, c.to, 1e-6);
     game_.tick();
     EXPECT_STREQ(app()->sensitivity_text, c.shown);
+    EXPECT_STREQ(app()->sensitivity_meaning, c.meaning);
   }
 }
 
@@ -260,6 +270,76 @@ TEST_F(MenuProcs, TheSoundEffectsSwitchSilencesEveryEffect) {
     for (int slot = 0; slot < MRB_SOUNDS; slot++) EXPECT_EQ(mrb_play_sound(app(), slot, 1.0f, 0.0f), on) << slot;
     EXPECT_EQ(capture->wait_for_sound(mark, on ? 5.0 : 0.5), on);
   }
+}
+
+// Each kind of step through the menus is heard as its own sound: with only
+// that sound loaded, the step is heard.
+TEST_F(MenuProcs, MovingChoosingAndGoingBackEachSoundTheirOwn) {
+  ASSERT_TRUE(q7f_flags & Q7F_USE_SOUND) << "no audio output";
+  ASSERT_FALSE(app()->music_enabled);
+  q7f_test::AudioCapture *capture = q7f_test::audio_capture();
+  APP_INSTANCE *a = app();
+  a->show_menu = true;
+  a->control_mode = MRB_CONTROL_KEYS;
+  auto on_page = [a](int page, int selected) {
+    a->menu_state = page;
+    a->menu[page]->selected = selected;
+    return a->menu[page];
+  };
+  struct Case {
+    const char *name;
+    int slot;
+    std::function<void()> step;
+  };
+  const Case cases[] = {
+      {"Down moves the selection", MRB_SOUND_MENU_MOVE,
+       [&] {
+         a->input.move_y = 1;
+         a->input.move_y_pressed = true;
+         mrb_intro_process_menu(a, on_page(MRB_MENU_MUSIC, 1));
+       }},
+      {"a first press selects", MRB_SOUND_MENU_MOVE,
+       [&] {
+         a->input.button = true;
+         mrb_intro_process_menu(a, on_page(MRB_MENU_PAUSE, -1));
+       }},
+      {"Right turns the sensitivity", MRB_SOUND_MENU_MOVE,
+       [&] {
+         a->input.move_x = 1;
+         a->input.move_x_pressed = true;
+         mrb_intro_process_menu(a, on_page(MRB_MENU_SENSITIVITY, 6));
+       }},
+      {"the button chooses", MRB_SOUND_MENU_CONFIRM,
+       [&] {
+         a->input.button = true;
+         mrb_intro_process_menu(a, on_page(MRB_MENU_DIFFICULTY, 1));
+       }},
+      {"\"Back\" leaves the options", MRB_SOUND_MENU_BACK,
+       [&] {
+         Q7F_GUI *page = on_page(MRB_MENU_OPTIONS, -1);
+         page->selected = find_item(page, "Back");
+         a->input.button = true;
+         mrb_intro_process_menu(a, page);
+       }},
+      {"Escape steps back", MRB_SOUND_MENU_BACK,
+       [&] {
+         on_page(MRB_MENU_MUSIC, 1);
+         game_.press_key(ALLEGRO_KEY_ESCAPE, 27);
+         game_.tick();
+       }},
+  };
+  ALLEGRO_SAMPLE *loaded[MRB_SOUNDS];
+  std::copy(std::begin(a->sample), std::begin(a->sample) + MRB_SOUNDS, loaded);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int slot = 0; slot < MRB_SOUNDS; slot++) a->sample[slot] = slot == c.slot ? loaded[slot] : nullptr;
+    size_t mark = capture->mark();
+    c.step();
+    EXPECT_TRUE(capture->wait_for_sound(mark, 5.0));
+    // The sound ends before the next case listens.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  std::copy(loaded, loaded + MRB_SOUNDS, a->sample);
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST_F(Menus, EveryPageHoldsItsItemsInOrderCentredInTheLowerView) {
       {MRB_MENU_DIFFICULTY, {{"Difficulty", 0, false}, {"Easy", 64, true}, {"Normal", 128, true}}},
       {MRB_MENU_SENSITIVITY,
        {{"Mouse/Touch", 0, false}, {"Sensitivity", 32, false}, {nullptr, 96, false}, {"<", 96, true},
-        {">", 96, true}, {"Default", 160, true}, {"Okay", 224, true}}},
+        {">", 96, true}, {nullptr, 132, false}, {"Default", 168, true}, {"Okay", 232, true}}},
       {MRB_MENU_OPTIONS,
        {{"Options", 0, false}, {"Music: Off", 44, true}, {"Effects: On", 82, true},
         {(q7f_flags & Q7F_USE_FULLSCREEN) ? "Fullscreen: On" : "Fullscreen: Off", 120, true},
@@ -139,6 +139,7 @@ TEST_F(Menus, EveryPageHoldsItsItemsInOrderCentredInTheLowerView) {
   // The name and value elements show the instance's own buffers.
   EXPECT_EQ(app()->menu[MRB_MENU_NAME]->element[1].data, app()->user_name);
   EXPECT_EQ(app()->menu[MRB_MENU_SENSITIVITY]->element[2].data, app()->sensitivity_text);
+  EXPECT_EQ(app()->menu[MRB_MENU_SENSITIVITY]->element[5].data, app()->sensitivity_meaning);
   for (int option = 0; option < MRB_OPTION_ITEMS; option++) {
     EXPECT_EQ(app()->menu[MRB_MENU_OPTIONS]->element[option + 1].data, app()->option_text[option]) << option;
   }

@@ -297,16 +297,20 @@ TEST_F(SoundMix, EachTuneIsLoudWideFullAndBreathesAndLoopsWithoutAClick) {
 
 struct Effect {
   const char *file;
+  bool menu = false;  // a menu sound, meant to sit under the music
 };
-constexpr Effect effects[] = {{"sfx0005.wav"}, {"sfx0000.wav"}, {"sfx0001.wav"}, {"sfx0004.wav"}, {"score_up.wav"}, {"sfx0008.wav"}};
+constexpr Effect effects[] = {{"sfx0005.wav"},      {"sfx0000.wav"},        {"sfx0001.wav"},
+                              {"sfx0004.wav"},      {"score_up.wav"},       {"sfx0008.wav"},
+                              {"menu_move.wav", true}, {"menu_confirm.wav", true}, {"menu_back.wav", true}};
 
 struct SampleDeleter {
   void operator()(ALLEGRO_SAMPLE *s) const { al_destroy_sample(s); }
 };
 
-// Each effect as the game plays it (gain 1, centre): under full scale, as
-// loud as the others, and clearly above the loudest moment of either tune.
-TEST_F(SoundMix, EffectsMatchOneAnotherAndStandAboveTheMusic) {
+// Each effect as the game plays it (gain 1, centre): under full scale; the
+// game's effects as loud as one another and clearly above the loudest moment
+// of either tune, the menus' sounds clearly under it.
+TEST_F(SoundMix, EffectsMatchOneAnotherAndStandAboveTheMusicAndMenuSoundsSitUnderIt) {
   double loudest_music_short_term = -HUGE_VAL;
   for (const Played &p : played_tunes()) loudest_music_short_term = std::max(loudest_music_short_term, p.measured.loudest_short_term);
   ASSERT_GT(loudest_music_short_term, -70.0) << "the tunes were not heard";
@@ -324,8 +328,13 @@ TEST_F(SoundMix, EffectsMatchOneAnotherAndStandAboveTheMusic) {
     Stereo heard = from_first_sound(capture.frames_since(mark));
     remove_dropouts(heard);
     const Measured m = measure(heard);
-    levels.push_back(m.loudest_momentary);
-    EXPECT_GE(m.loudest_momentary, loudest_music_short_term + 3.0);
+    if (e.menu) {
+      EXPECT_GT(m.loudest_momentary, -70.0) << "heard";
+      EXPECT_LE(m.loudest_momentary, loudest_music_short_term - 3.0);
+    } else {
+      levels.push_back(m.loudest_momentary);
+      EXPECT_GE(m.loudest_momentary, loudest_music_short_term + 3.0);
+    }
     std::printf("%s: momentary up to %.1f LUFS (music up to %.1f LUFS short-term)\n", e.file, m.loudest_momentary, loudest_music_short_term);
   }
   const auto [quietest, loudest] = std::minmax_element(levels.begin(), levels.end());
