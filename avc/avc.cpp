@@ -497,7 +497,7 @@ bool avc_start_capture(ALLEGRO_DISPLAY *display, const char *output, AVC_START_P
   }
   double sound_done = al_get_time();
   avc_last_timings.audio_pass = sound_done - frames_done;
-  bool encoded = avc_encode_video(output, avc_frame_counter, fps);
+  bool encoded = avc_encode_video(output, avc_temp_folder(), avc_audio_frequency, avc_frame_counter, fps);
   avc_last_timings.encoding = al_get_time() - sound_done;
   return encoded;
 }

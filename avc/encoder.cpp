@@ -210,8 +210,8 @@ int avc_wait_encoder(AVC_ENCODER_PROCESS *process) {
   return -1;
 }
 
-bool avc_encode_video(const char *output, int frames, int fps) {
-  if (!output || !*output || frames <= 0 || fps <= 0 || !*avc_temp_folder()) {
+bool avc_encode_video(const char *output, const std::string &capture_folder, int frequency, int frames, int fps) {
+  if (!output || !*output || frames <= 0 || fps <= 0 || capture_folder.empty()) {
     return avc_fail("there is nothing to encode.");
   }
   // Beside the output, so that the finished video is renamed into place.
@@ -225,11 +225,10 @@ bool avc_encode_video(const char *output, int frames, int fps) {
   // Readable by others like any file the player saves, not private as made.
   fchmod(fd, 0644);
   close(fd);
-  std::string capture_folder = avc_temp_folder();
   AVC_ENCODER_PROCESS encoder;
   bool joined =
       avc_spawn_encoder(avc_join_arguments(capture_folder + "/" + AVC_VIDEO_FILE, capture_folder + "/" + AVC_AUDIO_FILE,
-                                           avc_audio_frequency, frames, fps, partial),
+                                           frequency, frames, fps, partial),
                         false, &encoder);
   int status = joined ? avc_wait_encoder(&encoder) : -1;
   if (joined && avc_capture_stopped()) {

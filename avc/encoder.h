@@ -46,8 +46,9 @@ std::string avc_encoder_status(int status);
 // when it could not be waited for.
 int avc_wait_encoder(AVC_ENCODER_PROCESS *process);
 
-// Joins the capture folder's video with the last audio pass's sound into a
-// private file beside the output, then renames it to the output, so that
-// the output name never holds a partial video. False, with the reason kept,
-// when ffmpeg fails or the capture is stopped.
-bool avc_encode_video(const char *output, int frames, int fps);
+// Joins the video in the capture folder with the sound the audio pass left
+// there (raw, at the mixer's frequency; none when it is 0) into a private
+// file beside the output, then renames it to the output, so that the output
+// name never holds a partial video. False, with the reason kept, when ffmpeg
+// fails or the capture is stopped.
+bool avc_encode_video(const char *output, const std::string &capture_folder, int frequency, int frames, int fps);

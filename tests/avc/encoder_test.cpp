@@ -85,10 +85,9 @@ TEST(EncoderOutput, TheSoundTrackLastsAsLongAsThePicturesAndTheVideoTakesItsName
       sound += {0, value, 0, value};
     }
     ASSERT_TRUE(q7f_test::write_file(folder + "/" + AVC_AUDIO_FILE, sound));
-    avc_audio_frequency = RATE;
     std::string output = out.file("video.mp4");
     ASSERT_TRUE(q7f_test::write_file(output, ""));
-    ASSERT_TRUE(avc_encode_video(output.c_str(), FRAMES, FPS));
+    ASSERT_TRUE(avc_encode_video(output.c_str(), folder, RATE, FRAMES, FPS));
     avc_cleanup_temp_files();
     q7f_test::VideoInfo video = q7f_test::probe_video(output);
     ASSERT_TRUE(video.read);
