@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,10 +59,12 @@ TEST_F(DemoStart, EveryPassFromTheKeptStartGoesTheSameWay) {
   ASSERT_TRUE(mrb_remember_demo_start(app));
   Pass first = run_pass(app), second = run_pass(app);
   ASSERT_EQ(first.moments.size(), recorded_.size());
-  // The game must end with a best score, or the best score and the screens
-  // that the first pass changes are not put to the test.
+  // The game must raise the best score while it is played (a demo's game
+  // leaves the stored best as it was once it ends), or the best score and
+  // the screens that the first pass changes are not put to the test.
   EXPECT_EQ(first.moments.back().state, MRB_STATE_MENUS);
-  EXPECT_GT(first.moments.back().high_score, 0u) << first.moments.back();
+  EXPECT_TRUE(std::ranges::any_of(first.moments, [](const RunMoment &m) { return m.high_score > 0; }))
+      << first.moments.back();
   EXPECT_EQ(second.best_at_start, first.best_at_start);
   ASSERT_EQ(second.moments.size(), first.moments.size());
   for (size_t i = 0; i < first.moments.size(); i++) {

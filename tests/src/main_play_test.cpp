@@ -78,6 +78,10 @@ TEST(PlayProgram, LosingTheFocusPausesTheGameAndRegainingItDoesNotResume) {
   unsigned long window = start_playing(game);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(bar_is_lit(capture_window(window))) << "playing";
+  // The pointer is off where the pause page's items will be before the page
+  // comes: passing over "Resume" would select it.
+  point_at_virtual(window, 8, 8, false);
+  pause_for(300);
   {
     OtherWindow other;
     ASSERT_TRUE(other.shown());
@@ -90,7 +94,6 @@ TEST(PlayProgram, LosingTheFocusPausesTheGameAndRegainingItDoesNotResume) {
   // Back in the window, the player presses Space with the pointer off the
   // page's items: the first press only selects "Resume", the second resumes,
   // and the game goes on.
-  point_at_virtual(window, 8, 8, false);
   ASSERT_TRUE(press(window, "space"));
   pause_for(800);
   EXPECT_FALSE(bar_is_lit(capture_window(window))) << "the first Space only selects";
