@@ -33,9 +33,7 @@ fi
 work=$(mktemp -d /tmp/marblo-fuzz.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# Allocations are unwound in full, so that fuzz/lsan.supp can name the one
-# Allegro function it excuses instead of a whole library.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:fast_unwind_on_malloc=0"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
 libfuzzer_arguments=()
@@ -69,9 +67,18 @@ run_harness() {
   case "$name" in
     animation | tileset | embedded_bitmap | q7net_reply) limits=(-max_len=1048576 -rss_limit_mb=512) ;;
   esac
+  # The readers that reach Allegro's image loader have every allocation
+  # unwound in full, so that fuzz/lsan.supp can name the one Allegro function
+  # it excuses instead of a whole library. The others unwind fast: the full
+  # unwinder made a 30 KB reply take seconds, past the time limit on a busy
+  # machine.
+  local unwind=1
+  case "$name" in
+    animation | bitmap_sidecar | embedded_bitmap | font_definition | glyph_cache | stream | tileset) unwind=0 ;;
+  esac
   # The harness keeps its scratch files under TMPDIR; its standard output
   # holds only what the readers print about bad files.
-  if ! (cd "$work" && TMPDIR="$work/tmp/$name" "$program" -max_total_time="$seconds" "${libfuzzer_arguments[@]}" \
+  if ! (cd "$work" && ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=$unwind" TMPDIR="$work/tmp/$name" "$program" -max_total_time="$seconds" "${libfuzzer_arguments[@]}" \
         -timeout="$timeout" "${limits[@]}" -print_final_stats=1 -artifact_prefix="$work/$name-" "$corpus" \
         >/dev/null 2>"$log"); then
     result=FAILED
