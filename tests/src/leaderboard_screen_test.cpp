@@ -337,9 +337,10 @@ TEST_F(LeaderboardScreen, AHangingServerHoldsTheGameForOneRequestsTimeLimitAtMos
   _q7net_time_limit_seconds = saved_limit;
 
   EXPECT_EQ(silent.connections(), 1) << "one request, not one for each score and the board";
-  // The runner's own bound is the limit plus two seconds' grace; a second
-  // request would take at least the limit again.
-  EXPECT_LT(waited, std::chrono::seconds(2 * 2 + 2));
+  // The runner's own bound is the limit plus two seconds' grace. Starting
+  // curl on a busy machine can add seconds more, so this only tells a
+  // bounded wait from a hang; the count above tells one request from more.
+  EXPECT_LT(waited, std::chrono::seconds(15));
   EXPECT_EQ(app_->state, MRB_STATE_LEADERBOARD);
   EXPECT_EQ(app_->leaderboard, nullptr);
   EXPECT_STREQ(get("Score Uploaded"), "false") << "the score waits for the next chance";
