@@ -131,8 +131,10 @@ measure PostgreSQL
 stop_server
 
 # nginx in front of two servers on one PostgreSQL, with nginx's per-address
-# limits raised out of wrk's way (its other limits stay).
-"$root/server/deploy/local_stack.sh" start "$work/stack" --servers 2 --rate 100000000 \
+# limits raised out of wrk's way (its other limits stay). The burst too:
+# nginx counts the requests of one millisecond against it whatever the rate,
+# and hundreds of connections from one address send more than 40 in one.
+"$root/server/deploy/local_stack.sh" start "$work/stack" --servers 2 --rate 100000000 --burst 100000 \
   --connections 60000 --program "$server_program"
 stack_running=1
 stack_database=$(cat "$work/stack/database")

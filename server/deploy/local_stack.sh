@@ -5,6 +5,7 @@
 #   server/deploy/local_stack.sh start FOLDER [options]
 #     --servers N        leaderboard processes (default 2)
 #     --rate PER_MINUTE  nginx's request rate per client address (default 120)
+#     --burst N          requests above that rate nginx lets through at once (default 40)
 #     --connections N    connections nginx lets one client address hold (default 32)
 #     --program PATH     the marblo-leaderboard program (default build/server/marblo-leaderboard)
 #   server/deploy/local_stack.sh stop FOLDER
@@ -18,8 +19,8 @@ deploy=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$deploy/../.." && pwd)
 
 usage() {
-  echo "usage: server/deploy/local_stack.sh start FOLDER [--servers N] [--rate PER_MINUTE] [--connections N]" >&2
-  echo "                                             [--program PATH]" >&2
+  echo "usage: server/deploy/local_stack.sh start FOLDER [--servers N] [--rate PER_MINUTE] [--burst N]" >&2
+  echo "                                             [--connections N] [--program PATH]" >&2
   echo "       server/deploy/local_stack.sh stop FOLDER" >&2
   exit 2
 }
@@ -71,6 +72,7 @@ fi
 
 servers=2
 rate=120
+burst=40
 connections=32
 program="$root/build/server/marblo-leaderboard"
 while [ $# -gt 0 ]; do
@@ -78,6 +80,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --servers) servers=$2 ;;
     --rate) rate=$2 ;;
+    --burst) burst=$2 ;;
     --connections) connections=$2 ;;
     --program) program=$2 ;;
     *) usage ;;
@@ -86,6 +89,7 @@ while [ $# -gt 0 ]; do
 done
 case "$servers" in '' | *[!0-9]* | 0 | 1) echo "--servers takes a number of at least 2" >&2; exit 2 ;; esac
 case "$rate" in '' | *[!0-9]* | 0) echo "--rate takes a positive number" >&2; exit 2 ;; esac
+case "$burst" in '' | *[!0-9]*) echo "--burst takes a number" >&2; exit 2 ;; esac
 case "$connections" in '' | *[!0-9]* | 0) echo "--connections takes a number from 1 to 65535" >&2; exit 2 ;; esac
 [ "$connections" -lt 65536 ] || { echo "--connections takes a number from 1 to 65535" >&2; exit 2; }
 [ -x "$program" ] || { echo "no program $program: build the project first" >&2; exit 1; }
@@ -125,8 +129,8 @@ done
 # nginx on a free port: the first of a few tried that it can bind.
 mkdir -p "$folder/nginx"
 sed "s/rate=120r\/m/rate=${rate}r\/m/" "$deploy/nginx/limits.conf" >"$folder/nginx/limits.conf"
-sed "s/limit_conn marblo_connections 32;/limit_conn marblo_connections ${connections};/" "$deploy/nginx/leaderboard.conf" \
-  >"$folder/nginx/leaderboard.conf"
+sed -e "s/limit_conn marblo_connections 32;/limit_conn marblo_connections ${connections};/" \
+  -e "s/burst=40 /burst=${burst} /" "$deploy/nginx/leaderboard.conf" >"$folder/nginx/leaderboard.conf"
 for _ in 1 2 3 4 5; do
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   cat >"$folder/nginx/nginx.conf" <<EOF
