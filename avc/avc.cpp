@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "avc/encoder.h"
-#include "q7f/debug.h"
+#include "q7f/core/debug.h"
 
 // ---------------------------------------------------------------- constants
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/font_bench_setup.h"
-#include "q7f/font.h"
+#include "q7f/text/font.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "q7f/bitmap.h"
-#include "q7f/q7f.h"
-#include "q7f/text.h"
-#include "q7f/view.h"
-#include "src/bg_object.h"
-#include "src/game.h"
+#include "q7f/graphics/bitmap.h"
+#include "q7f/core/q7f.h"
+#include "q7f/text/text.h"
+#include "q7f/core/view.h"
+#include "src/game/bg_object.h"
+#include "src/game/game.h"
 #include "src/main.h"
-#include "src/particle.h"
+#include "src/game/particle.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "src/demo_file.h"
+#include "src/demo/demo_file.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "q7f/atlas.h"
-#include "q7f/bitmap.h"
-#include "q7f/q7f.h"
-#include "q7f/view.h"
+#include "q7f/graphics/atlas.h"
+#include "q7f/graphics/bitmap.h"
+#include "q7f/core/q7f.h"
+#include "q7f/core/view.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "bench/font_bench_setup.h"
-#include "q7f/font.h"
-#include "q7f/text.h"
+#include "q7f/text/font.h"
+#include "q7f/text/text.h"
 
 namespace {
 

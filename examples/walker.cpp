@@ -11,13 +11,13 @@
 #include <string>
 
 #include "examples/walker_data.h"
-#include "q7f/animation.h"
-#include "q7f/collision.h"
-#include "q7f/keyboard.h"
-#include "q7f/loop.h"
-#include "q7f/q7f.h"
-#include "q7f/tilemap.h"
-#include "q7f/vector.h"
+#include "q7f/extras/animation.h"
+#include "q7f/extras/collision.h"
+#include "q7f/input/keyboard.h"
+#include "q7f/core/loop.h"
+#include "q7f/core/q7f.h"
+#include "q7f/extras/tilemap.h"
+#include "q7f/extras/vector.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "q7f/animation.h"
-#include "q7f/bitmap.h"
+#include "q7f/extras/animation.h"
+#include "q7f/graphics/bitmap.h"
 
 namespace {
 

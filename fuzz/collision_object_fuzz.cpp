@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "q7f/collision.h"
+#include "q7f/extras/collision.h"
 
 namespace {
 

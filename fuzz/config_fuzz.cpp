@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "q7f/config.h"
+#include "q7f/core/config.h"
 
 namespace {
 

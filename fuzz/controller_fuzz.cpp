@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "q7f/config.h"
-#include "q7f/controller.h"
+#include "q7f/core/config.h"
+#include "q7f/input/controller.h"
 
 namespace {
 

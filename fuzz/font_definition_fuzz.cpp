@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "q7f/font.h"
+#include "q7f/text/font.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "q7f/cache.h"
+#include "q7f/core/cache.h"
 #include "q7f/internal/font.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "q7f/achievements.h"
-#include "q7f/config.h"
-#include "q7f/q7f.h"
-#include "src/achievements.h"
+#include "q7f/extras/achievements.h"
+#include "q7f/core/config.h"
+#include "q7f/core/q7f.h"
+#include "src/game/achievements.h"
 #include "src/main.h"
-#include "src/settings.h"
+#include "src/app/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   marblo_fuzz::start();

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "src/name_limit.h"
+#include "common/name_limit.h"
 
 inline constexpr std::size_t MAX_NAME_CHARACTERS = MRB_MAX_USER_NAME_CHARACTERS;
 inline constexpr std::size_t MAX_TEXT_BYTES = 64;

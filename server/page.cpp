@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/score_encoding.h"
+#include "common/score_encoding.h"
 
 namespace {
 

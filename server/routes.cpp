@@ -10,7 +10,7 @@
 #include "server/keys.h"
 #include "server/page.h"
 #include "server/reply.h"
-#include "src/score_encoding.h"
+#include "common/score_encoding.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <new>
 
-#include "q7f/debug.h"
-#include "q7f/loop.h"
-#include "q7f/q7f.h"
-#include "src/command_line.h"
+#include "q7f/core/debug.h"
+#include "q7f/core/loop.h"
+#include "q7f/core/q7f.h"
+#include "src/app/command_line.h"
 #include "src/main.h"
 
 int main(int argc, char **argv) {

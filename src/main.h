@@ -8,21 +8,21 @@
 
 #include <cstdint>
 
-#include "q7f/achievements.h"
-#include "q7f/atlas.h"
-#include "q7f/bitmap.h"
-#include "q7f/font.h"
-#include "q7f/gui.h"
-#include "q7f/view.h"
+#include "q7f/extras/achievements.h"
+#include "q7f/graphics/atlas.h"
+#include "q7f/graphics/bitmap.h"
+#include "q7f/text/font.h"
+#include "q7f/gui/gui.h"
+#include "q7f/core/view.h"
 #include "q7net/leaderboard.h"
-#include "src/bg_object.h"
-#include "src/credits.h"
-#include "src/game.h"
-#include "src/input.h"
-#include "src/layout.h"
-#include "src/palette.h"
-#include "src/particle.h"
-#include "src/slots.h"
+#include "src/game/bg_object.h"
+#include "src/screens/credits.h"
+#include "src/game/game.h"
+#include "src/game/input.h"
+#include "src/app/layout.h"
+#include "src/game/palette.h"
+#include "src/game/particle.h"
+#include "src/game/slots.h"
 
 inline constexpr int MRB_VIRTUAL_WIDTH = 540;
 inline constexpr int MRB_WIDE_HEIGHT = 520;
@@ -162,5 +162,5 @@ void mrb_event_handler(ALLEGRO_EVENT *event, void *data);
 void app_exit(APP_INSTANCE *app);
 
 // Saves the frame last shown as "screen_%d.png" in the screenshot folder
-// (src/screenshot.h), numbered after the highest there, and prints where.
+// (src/app/screenshot.h), numbered after the highest there, and prints where.
 bool mrb_save_screenshot();

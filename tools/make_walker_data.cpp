@@ -11,12 +11,12 @@
 #include <cstring>
 #include <string>
 
-#include "q7f/animation.h"
-#include "q7f/bitmap.h"
-#include "q7f/collision.h"
-#include "q7f/q7f.h"
-#include "q7f/tilemap.h"
-#include "q7f/vector.h"
+#include "q7f/extras/animation.h"
+#include "q7f/graphics/bitmap.h"
+#include "q7f/extras/collision.h"
+#include "q7f/core/q7f.h"
+#include "q7f/extras/tilemap.h"
+#include "q7f/extras/vector.h"
 #include "walker_font.h"
 #include "examples/walker_data.h"
 #include "walker_map.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "examples/walker_data.h"
-#include "q7f/collision.h"
+#include "q7f/extras/collision.h"
 
 namespace walker_map {
 

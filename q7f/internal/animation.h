@@ -4,7 +4,7 @@
 
 #include <allegro5/allegro.h>
 
-#include "q7f/animation.h"
+#include "q7f/extras/animation.h"
 
 // The white 1 x 1 image shown while a threaded load runs.
 extern Q7F_BITMAP *_q7f_animation_placeholder;

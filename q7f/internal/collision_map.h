@@ -3,7 +3,7 @@
 // numbers count as 0; the map repeats in both directions.
 #pragma once
 
-#include "q7f/collision.h"
+#include "q7f/extras/collision.h"
 
 namespace q7f_collision {
 

@@ -5,7 +5,7 @@
 
 #include <allegro5/allegro.h>
 
-#include "q7f/controller.h"
+#include "q7f/input/controller.h"
 
 struct Q7F_CONTROLLER_JOYSTICKS {
   // The name of joystick j, or null when its slot is empty.

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "q7f/font.h"
-#include "q7f/font_generator.h"
+#include "q7f/text/font.h"
+#include "q7f/text/font_generator.h"
 
 inline constexpr int Q7F_FORMAT_BUFFER_SIZE = 1024;
 

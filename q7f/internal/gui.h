@@ -2,8 +2,8 @@
 // built-in driver's two operations.
 #pragma once
 
-#include "q7f/gui.h"
-#include "q7f/text.h"
+#include "q7f/gui/gui.h"
+#include "q7f/text/text.h"
 
 inline bool _q7f_gui_in_use(const Q7F_GUI *gui, int index) { return gui && index >= 0 && index < gui->elements; }
 

@@ -1,7 +1,7 @@
 // How the bitmap module hands the resource manager an object made elsewhere.
 #pragma once
 
-#include "q7f/resource.h"
+#include "q7f/graphics/resource.h"
 
 // Registers an object that was made without the manager (for example on a
 // worker thread) as though proc had made it into slot. False when the table

@@ -3,7 +3,7 @@
 // view never disturbs what is being drawn.
 #pragma once
 
-#include "q7f/view.h"
+#include "q7f/core/view.h"
 
 // A window pixel p lies at (p - offset) / scale in the view's units.
 struct Q7F_INPUT_MAPPING {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "examples/walker_data.h"
-#include "q7f/collision.h"
+#include "q7f/extras/collision.h"
 #include "support/framework.h"
 #include "support/game_program.h"
 #include "support/reference_images.h"

@@ -10,7 +10,7 @@
 
 #include "q7net/leaderboard.h"
 #include "q7net/q7net.h"
-#include "src/score_encoding.h"
+#include "common/score_encoding.h"
 #include "support/leaderboard_server.h"
 
 namespace {

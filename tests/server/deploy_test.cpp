@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/score_encoding.h"
+#include "common/score_encoding.h"
 #include "support/framework.h"
 #include "support/leaderboard_server.h"
 #include "support/process.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "server/page.h"
-#include "src/score_encoding.h"
+#include "common/score_encoding.h"
 #include "support/leaderboard_server.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "server/store.h"
-#include "src/score_encoding.h"
+#include "common/score_encoding.h"
 #include "support/leaderboard_server.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "src/score_encoding.h"
+#include "common/score_encoding.h"
 #include "support/framework.h"
 #include "support/game_play.h"
 #include "support/game_program.h"

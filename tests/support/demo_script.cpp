@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "q7f/view.h"
+#include "q7f/core/view.h"
 #include "src/main.h"
 #include "support/events.h"
 #include "support/game_app.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "src/demo_file.h"
+#include "src/demo/demo_file.h"
 
 struct APP_INSTANCE;
 

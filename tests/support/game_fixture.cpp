@@ -1,8 +1,8 @@
 // Game instances for gameplay tests.
 #include "support/game_fixture.h"
 
-#include "src/game.h"
-#include "src/particle.h"
+#include "src/game/game.h"
+#include "src/game/particle.h"
 
 namespace q7f_test {
 

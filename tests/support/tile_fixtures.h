@@ -5,8 +5,8 @@
 
 #include <allegro5/allegro.h>
 
-#include "q7f/animation.h"
-#include "q7f/tilemap.h"
+#include "q7f/extras/animation.h"
+#include "q7f/extras/tilemap.h"
 
 namespace q7f_test {
 

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "q7f/music.h"
-#include "q7f/q7f.h"
-#include "q7f/sound.h"
+#include "q7f/audio/music.h"
+#include "q7f/core/q7f.h"
+#include "q7f/audio/sound.h"
 #include "support/audio.h"
 #include "support/framework.h"
 

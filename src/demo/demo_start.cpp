@@ -1,0 +1,181 @@
+// The start of a captured demo: a copy of everything a run of the demo can
+// change, taken before the first run and put back before each later one.
+// Depends on the framework's configurations, input state, menus, music and
+// sounds, and on the instance record.
+#include "src/demo/demo_start.h"
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_audio.h>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <memory>
+#include <new>
+
+#include "q7f/gui/gui.h"
+#include "q7f/input/keyboard.h"
+#include "q7f/input/input_state.h"
+#include "q7f/audio/music.h"
+#include "q7f/core/q7f.h"
+#include "q7f/audio/sound.h"
+#include "src/game/bg_object.h"
+#include "src/main.h"
+#include "src/screens/menus.h"
+
+// ---------------------------------------------------------------- constants and types
+
+namespace {
+
+struct ConfigDeleter {
+  void operator()(ALLEGRO_CONFIG *config) const { al_destroy_config(config); }
+};
+using Config = std::unique_ptr<ALLEGRO_CONFIG, ConfigDeleter>;
+
+struct InputStateDeleter {
+  void operator()(Q7F_INPUT_STATE *state) const { q7f_destroy_input_state(state); }
+};
+using InputState = std::unique_ptr<Q7F_INPUT_STATE, InputStateDeleter>;
+
+// Where a menu page stands; its elements never change during a demo.
+struct MenuPosition {
+  int offset_x, offset_y;
+  float hover_y;
+  int selected;
+};
+
+struct DemoStart {
+  const APP_INSTANCE *owner = nullptr;
+  std::unique_ptr<APP_INSTANCE> instance;
+  Config settings, user_data;
+  std::array<MenuPosition, MRB_MENU_PAGES> menus = {};
+  InputState input;
+  uint32_t bg_rng = 0;
+  bool quit = false;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- module state
+
+namespace {
+
+std::unique_ptr<DemoStart> kept;
+
+}  // namespace
+
+// ---------------------------------------------------------------- internal functions
+
+namespace {
+
+// A configuration's own copy; null stays null.
+Config copy_config(const ALLEGRO_CONFIG *config) {
+  if (!config) return nullptr;
+  Config empty(al_create_config());
+  if (!empty) return nullptr;
+  return Config(al_merge_config(config, empty.get()));
+}
+
+// Swaps a framework configuration for a copy of the kept one. The old one is
+// destroyed: nothing holds on to its entries.
+void put_back_config(ALLEGRO_CONFIG **config, const Config &from) {
+  if (!from) return;
+  Config copy = copy_config(from.get());
+  if (!copy) return;
+  al_destroy_config(*config);
+  *config = copy.release();
+}
+
+// The instance's resources belong to the running program, not to the run:
+// the copy would name images or menus that may have been rebuilt since.
+void keep_owned(APP_INSTANCE *to, const APP_INSTANCE &from) {
+  to->main_view = from.main_view;
+  to->lower_view = from.lower_view;
+  std::copy(std::begin(from.bitmap), std::end(from.bitmap), std::begin(to->bitmap));
+  std::copy(std::begin(from.sample), std::end(from.sample), std::begin(to->sample));
+  std::copy(std::begin(from.font), std::end(from.font), std::begin(to->font));
+  to->atlas = from.atlas;
+  to->graphics_size = from.graphics_size;
+  to->landscape = from.landscape;
+  to->achievements = from.achievements;
+  to->input.handler = from.input.handler;
+  to->input.joystick_number = from.input.joystick_number;
+  to->input.joystick = from.input.joystick;
+  to->leaderboard = from.leaderboard;
+  std::copy(std::begin(from.menu), std::end(from.menu), std::begin(to->menu));
+  to->demo_file = from.demo_file;
+  to->demo_recording = from.demo_recording;
+  to->demo_seed = from.demo_seed;
+  to->demo_finished = from.demo_finished;
+  to->demo_failed = from.demo_failed;
+  to->demo_file_name = from.demo_file_name;
+}
+
+// Sounds of the run before are cut off and the title music starts again
+// from its beginning, as it did when the program started.
+void restart_sound(const APP_INSTANCE *app) {
+  if (!al_is_audio_installed()) return;
+  al_stop_samples();
+  q7f_clear_sample_queue();
+  if (app->music_enabled) {
+    q7f_play_music(MRB_TITLE_MUSIC);
+  } else {
+    q7f_stop_music();
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- public functions
+
+bool mrb_remember_demo_start(const APP_INSTANCE *app) {
+  kept.reset();
+  if (!app) return false;
+  auto start = std::unique_ptr<DemoStart>(new (std::nothrow) DemoStart);
+  if (!start) return false;
+  start->instance.reset(new (std::nothrow) APP_INSTANCE(*app));
+  if (!start->instance) return false;
+  start->owner = app;
+  start->settings = copy_config(q7f_config);
+  start->user_data = copy_config(q7f_user_data);
+  if ((q7f_config && !start->settings) || (q7f_user_data && !start->user_data)) return false;
+  for (int page = 0; page < MRB_MENU_PAGES; page++) {
+    if (const Q7F_GUI *gui = app->menu[page]) {
+      start->menus[page] = {gui->offset_x, gui->offset_y, gui->hover_y, gui->selected};
+    }
+  }
+  start->input.reset(q7f_save_input_state());
+  if (!start->input) return false;
+  start->bg_rng = mrb_bg_rng_state;
+  start->quit = q7f_quit;
+  kept = std::move(start);
+  return true;
+}
+
+void mrb_restore_demo_start(APP_INSTANCE *app) {
+  if (!kept || kept->owner != app) return;
+  auto current = std::unique_ptr<APP_INSTANCE>(new (std::nothrow) APP_INSTANCE(*app));
+  if (!current) return;
+  *app = *kept->instance;
+  keep_owned(app, *current);
+  put_back_config(&q7f_config, kept->settings);
+  put_back_config(&q7f_user_data, kept->user_data);
+  for (int page = 0; page < MRB_MENU_PAGES; page++) {
+    if (Q7F_GUI *gui = app->menu[page]) {
+      const MenuPosition &position = kept->menus[page];
+      gui->offset_x = position.offset_x;
+      gui->offset_y = position.offset_y;
+      gui->hover_y = position.hover_y;
+      gui->selected = position.selected;
+    }
+  }
+  q7f_restore_input_state(kept->input.get());
+  q7f_clear_chars();
+  mrb_bg_rng_state = kept->bg_rng;
+  q7f_quit = kept->quit;
+  restart_sound(app);
+}
+
+void mrb_forget_demo_start() { kept.reset(); }
+
+bool mrb_demo_start_kept() { return kept != nullptr; }
