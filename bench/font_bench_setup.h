@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 
 namespace font_bench {
 

@@ -14,7 +14,7 @@
 
 #include "q7f/graphics/atlas.h"
 #include "q7f/graphics/bitmap.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/core/view.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "q7f/extras/animation.h"
 #include "q7f/extras/collision.h"
 #include "q7f/input/keyboard.h"
-#include "q7f/core/loop.h"
-#include "q7f/core/q7f.h"
+#include "q7f/loop.h"
+#include "q7f/q7f.h"
 #include "q7f/extras/tilemap.h"
 #include "q7f/extras/vector.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 
 namespace marblo_fuzz {
 

@@ -14,7 +14,7 @@
 #include "fuzz/fuzz_support.h"
 #include "q7f/extras/achievements.h"
 #include "q7f/core/config.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "src/game/achievements.h"
 #include "src/main.h"
 #include "src/app/settings.h"

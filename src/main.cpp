@@ -5,8 +5,8 @@
 #include <new>
 
 #include "q7f/core/debug.h"
-#include "q7f/core/loop.h"
-#include "q7f/core/q7f.h"
+#include "q7f/loop.h"
+#include "q7f/q7f.h"
 #include "src/app/command_line.h"
 #include "src/main.h"
 

@@ -35,7 +35,7 @@ struct InternalHeader {
 constexpr InternalHeader internal_headers[] = {
     {"core", "q7f/core"},         {"raii", "q7f/core"},          {"format_io", "q7f/core"},
     {"view", "q7f/core"},         {"bitmap", "q7f/graphics"},    {"png", "q7f/graphics"},
-    {"icon", "q7f/graphics"},     {"resource", "q7f/graphics"},  {"music", "q7f/audio"},
+    {"icon", "q7f/core"},     {"resource", "q7f/graphics"},  {"music", "q7f/audio"},
     {"input", "q7f/input"},       {"mouse", "q7f/input"},        {"touch", "q7f/input"},
     {"joystick", "q7f/input"},    {"controller", "q7f/input"},   {"button", "q7f/input"},
     {"font", "q7f/text"},         {"gui", "q7f/gui"},            {"animation", "q7f/extras"},
@@ -52,6 +52,10 @@ constexpr Exception upward_on_purpose[] = {
     // game reads and that demos save and restore whole, holds the records of
     // every layer.
     {"src/*", "src/main.h"},
+    // Losing or switching the display takes down everything bound to it and
+    // brings it back on the new one: the registered resources and atlases.
+    {"q7f/core/display_resources.cpp", "q7f/graphics/atlas.h"},
+    {"q7f/core/display_resources.cpp", "q7f/graphics/resource.h"},
     // The game screen opens the pause page and the play-again page of the
     // menus over the running game.
     {"src/game/game_pause.cpp", "src/screens/menus.h"},

@@ -14,7 +14,7 @@
 #include "q7f/extras/animation.h"
 #include "q7f/graphics/bitmap.h"
 #include "q7f/extras/collision.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/extras/tilemap.h"
 #include "q7f/extras/vector.h"
 #include "walker_font.h"

@@ -12,7 +12,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "q7f/core/q7f.h"
+#include "q7f/core/state.h"
 #include "q7f/audio/sound.h"
 #include "q7f/internal/music.h"
 

@@ -12,7 +12,7 @@
 #include <iterator>
 
 #include "q7f/core/config.h"
-#include "q7f/core/q7f.h"
+#include "q7f/core/state.h"
 
 // ---------------------------------------------------------------- constants
 

@@ -11,7 +11,8 @@
 
 #include "q7f/core/config.h"
 #include "q7f/core/file.h"
-#include "q7f/core/q7f.h"
+#include "q7f/core/state.h"
+#include "q7f/core/config_files.h"
 #include "q7f/internal/core.h"
 
 // ---------------------------------------------------------------- internal functions

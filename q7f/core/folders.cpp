@@ -3,7 +3,8 @@
 // in the system's share folders) and making it the working folder.
 #include <string>
 
-#include "q7f/core/q7f.h"
+#include "q7f/core/state.h"
+#include "q7f/core/folders.h"
 #include "q7f/internal/core.h"
 
 // ---------------------------------------------------------------- constants

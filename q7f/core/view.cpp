@@ -9,7 +9,7 @@
 #include <new>
 
 #include "q7f/internal/view.h"
-#include "q7f/core/q7f.h"
+#include "q7f/core/state.h"
 
 // ---------------------------------------------------------------- constants
 

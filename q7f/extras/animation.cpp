@@ -11,7 +11,7 @@
 #include "q7f/internal/animation.h"
 #include "q7f/internal/bitmap.h"
 #include "q7f/graphics/resource.h"
-#include "q7f/core/q7f.h"
+#include "q7f/core/state.h"
 
 // ---------------------------------------------------------------- module state
 

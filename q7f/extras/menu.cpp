@@ -4,7 +4,7 @@
 #include "q7f/extras/menu.h"
 
 #include "q7f/core/display.h"
-#include "q7f/core/q7f.h"
+#include "q7f/core/state.h"
 #include "q7f/internal/view.h"
 
 // ---------------------------------------------------------------- module state

@@ -5,7 +5,7 @@
 
 
 #include "q7f/core/config.h"
-#include "q7f/core/q7f.h"
+#include "q7f/core/state.h"
 
 namespace {
 

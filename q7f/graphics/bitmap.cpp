@@ -18,7 +18,7 @@
 #include "q7f/graphics/atlas.h"
 #include "q7f/core/config.h"
 #include "q7f/core/debug.h"
-#include "q7f/core/q7f.h"
+#include "q7f/core/state.h"
 #include "q7f/graphics/resource.h"
 #include "q7f/core/view.h"
 #include "q7f/internal/bitmap.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "q7f/core/q7f.h"
+#include "q7f/core/state.h"
 #include "q7f/core/view.h"
 
 // ---------------------------------------------------------------- drawing

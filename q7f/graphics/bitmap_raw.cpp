@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "q7f/core/debug.h"
-#include "q7f/core/q7f.h"
+#include "q7f/core/state.h"
 #include "q7f/internal/bitmap.h"
 #include "q7f/internal/png.h"
 #include "q7f/internal/raii.h"

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "q7f/input/mouse.h"
-#include "q7f/core/q7f.h"
+#include "q7f/core/state.h"
 #include "q7f/graphics/resource.h"
 #include "q7f/text/text.h"
 #include "q7f/input/touch.h"

@@ -9,7 +9,7 @@
 
 #include "q7f/input/controller.h"
 #include "q7f/internal/controller.h"
-#include "q7f/core/q7f.h"
+#include "q7f/core/state.h"
 
 // ---------------------------------------------------------------- module state
 

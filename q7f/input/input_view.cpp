@@ -11,7 +11,7 @@
 #include "q7f/internal/touch.h"
 #include "q7f/internal/view.h"
 #include "q7f/input/mouse.h"
-#include "q7f/core/q7f.h"
+#include "q7f/core/state.h"
 #include "q7f/input/touch.h"
 #include "q7f/core/view.h"
 

@@ -10,9 +10,9 @@
 
 #include "q7f/core/debug.h"
 #include "q7f/input/keyboard.h"
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 #include "q7f/audio/music.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/extras/steam.h"
 #include "q7f/core/view.h"
 #include "q7net/q7net.h"

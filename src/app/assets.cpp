@@ -13,7 +13,7 @@
 
 #include "q7f/core/config.h"
 #include "q7f/core/debug.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/graphics/resource.h"
 #include "q7f/text/text.h"
 #include "q7f/core/view.h"

@@ -5,7 +5,7 @@
 #include <allegro5/allegro.h>
 
 #include "q7f/core/display.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/core/view.h"
 #include "src/main.h"
 #include "src/screens/menus.h"

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "src/main.h"
 
 namespace fs = std::filesystem;

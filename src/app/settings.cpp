@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "q7f/core/config.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/extras/steam.h"
 #include "src/game/game.h"
 #include "src/game/high_scores.h"

@@ -10,10 +10,10 @@
 
 #include "q7f/core/config.h"
 #include "q7f/core/display.h"
-#include "q7f/graphics/icon.h"
+#include "q7f/core/icon.h"
 #include "q7f/input/keyboard.h"
-#include "q7f/core/loop.h"
-#include "q7f/core/q7f.h"
+#include "q7f/loop.h"
+#include "q7f/q7f.h"
 #include "src/game/game.h"
 #include "src/main.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "q7f/graphics/bitmap.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/core/view.h"
 #include "src/main.h"
 

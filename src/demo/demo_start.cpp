@@ -15,9 +15,9 @@
 
 #include "q7f/gui/gui.h"
 #include "q7f/input/keyboard.h"
-#include "q7f/input/input_state.h"
+#include "q7f/input_state.h"
 #include "q7f/audio/music.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/audio/sound.h"
 #include "src/game/bg_object.h"
 #include "src/main.h"

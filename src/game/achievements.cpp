@@ -3,7 +3,7 @@
 // data configuration.
 #include "src/game/achievements.h"
 
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/extras/steam.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "q7f/graphics/bitmap.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/core/rng.h"
 #include "q7f/core/view.h"
 #include "src/main.h"

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "q7f/input/mouse.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/input/touch.h"
 #include "q7f/core/view.h"
 #include "src/game/achievements.h"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "src/main.h"
 #include "common/score_encoding.h"
 

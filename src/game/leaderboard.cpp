@@ -10,7 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "src/game/high_scores.h"
 #include "src/main.h"
 #include "src/game/text.h"

@@ -3,7 +3,7 @@
 #include "src/game/mouse.h"
 
 #include "q7f/input/mouse.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "src/game/palette.h"
 
 namespace {

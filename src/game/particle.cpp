@@ -11,7 +11,7 @@
 #include <iterator>
 #include <numbers>
 
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/core/rng.h"
 #include "q7f/text/text.h"
 #include "src/game/game.h"

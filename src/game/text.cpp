@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "q7f/input/keyboard.h"
-#include "q7f/core/loop.h"
-#include "q7f/core/q7f.h"
+#include "q7f/loop.h"
+#include "q7f/q7f.h"
 #include "q7f/text/text.h"
 #include "q7f/core/view.h"
 #include "src/main.h"

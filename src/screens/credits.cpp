@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "q7f/graphics/bitmap.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/text/text.h"
 #include "src/main.h"
 #include "src/screens/screen_links.h"

@@ -12,7 +12,7 @@
 
 #include "q7f/graphics/bitmap.h"
 #include "q7f/input/keyboard.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/text/text.h"
 #include "q7f/input/touch.h"
 #include "q7f/core/view.h"

@@ -11,11 +11,11 @@
 
 #include "q7f/gui/gui.h"
 #include "q7f/input/keyboard.h"
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 #include "q7f/input/mouse.h"
 #include "q7f/audio/music.h"
 #include "q7f/core/platform.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/extras/steam.h"
 #include "q7f/input/touch.h"
 #include "src/screens/intro.h"

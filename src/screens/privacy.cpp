@@ -4,7 +4,7 @@
 #include "src/screens/privacy.h"
 
 #include "q7f/graphics/bitmap.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/input/keyboard.h"
 #include "q7f/text/text.h"
 #include "q7f/input/touch.h"

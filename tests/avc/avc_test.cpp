@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "avc/encoder.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "support/audio.h"
 #include "support/font_fixtures.h"
 #include "support/framework.h"

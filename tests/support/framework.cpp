@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

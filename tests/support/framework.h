@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 
 namespace q7f_test {
 

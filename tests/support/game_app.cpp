@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 #include "q7f/core/view.h"
 #include "support/events.h"
 #include "support/framework.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "q7f/audio/music.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/audio/sound.h"
 #include "support/audio.h"
 #include "support/framework.h"

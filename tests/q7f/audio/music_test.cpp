@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 #include "q7f/audio/music.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "support/audio.h"
 #include "support/framework.h"
 #include "q7f/internal/music.h"

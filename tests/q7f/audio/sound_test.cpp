@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/audio/sound.h"
 #include "support/audio.h"
 #include "support/framework.h"

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "q7f/core/display.h"
-#include "q7f/core/loop.h"
-#include "q7f/core/q7f.h"
+#include "q7f/loop.h"
+#include "q7f/q7f.h"
 #include "q7f/core/view.h"
 #include "support/framework.h"
 #include "support/x11.h"

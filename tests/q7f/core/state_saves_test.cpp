@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "q7f/extras/collision.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/extras/tilemap.h"
 #include "q7f/extras/vector.h"
 #include "support/framework.h"

@@ -10,8 +10,8 @@
 
 #include <vector>
 
-#include "q7f/core/loop.h"
-#include "q7f/core/q7f.h"
+#include "q7f/loop.h"
+#include "q7f/q7f.h"
 #include "support/framework.h"
 #include "support/images.h"
 #include "support/x11.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/extras/steam.h"
 #include "support/framework.h"
 

@@ -10,7 +10,7 @@
 #include "q7f/graphics/bitmap.h"
 #include "q7f/core/display.h"
 #include "q7f/core/display_resources.h"
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 #include "q7f/graphics/resource.h"
 #include "q7f/core/view.h"
 #include "support/framework.h"

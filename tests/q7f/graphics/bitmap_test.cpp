@@ -2,7 +2,7 @@
 // embedded bitmaps and their reload from stream offsets, threaded loads,
 // bad input, resizing and drawing through the view.
 #include "q7f/graphics/bitmap.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 
 #include <cstring>
 #include <filesystem>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "q7f/graphics/bitmap.h"
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 #include "q7f/input/mouse.h"
 #include "q7f/graphics/resource.h"
 #include "support/events.h"

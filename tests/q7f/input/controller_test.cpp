@@ -12,7 +12,7 @@
 
 #include "q7f/internal/controller.h"
 #include "q7f/input/keyboard.h"
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 #include "support/events.h"
 #include "support/framework.h"
 

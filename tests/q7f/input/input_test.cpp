@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "q7f/input/keyboard.h"
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 #include "q7f/input/mouse.h"
 #include "q7f/core/view.h"
 #include "support/events.h"

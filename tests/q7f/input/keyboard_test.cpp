@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "q7f/input/keyboard.h"
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 #include "support/events.h"
 #include "support/framework.h"
 

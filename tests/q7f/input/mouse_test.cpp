@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 #include "q7f/input/mouse.h"
 #include "q7f/input/touch.h"
 #include "q7f/core/view.h"

@@ -2,7 +2,7 @@
 // any-slot queries.
 #include <gtest/gtest.h>
 
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 #include "q7f/input/touch.h"
 #include "q7f/core/view.h"
 #include "support/events.h"

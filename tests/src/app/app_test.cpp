@@ -8,8 +8,8 @@
 #include <string>
 
 #include "q7f/input/keyboard.h"
-#include "q7f/core/loop.h"
-#include "q7f/core/q7f.h"
+#include "q7f/loop.h"
+#include "q7f/q7f.h"
 #include "q7f/core/view.h"
 #include "src/main.h"
 #include "src/app/screenshot.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "q7f/core/display.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/graphics/resource.h"
 #include "src/app/assets.h"
 #include "src/game/leaderboard.h"

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "q7f/input/keyboard.h"
-#include "q7f/core/loop.h"
-#include "q7f/core/q7f.h"
+#include "q7f/loop.h"
+#include "q7f/q7f.h"
 #include "q7f/core/view.h"
 #include "src/game/game.h"
 #include "src/app/layout.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "q7f/graphics/bitmap.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "src/demo/demo.h"
 #include "src/main.h"
 #include "support/demo_script.h"

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "q7f/input/keyboard.h"
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 #include "q7f/input/mouse.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/core/rng.h"
 #include "q7f/input/touch.h"
 #include "q7f/core/view.h"

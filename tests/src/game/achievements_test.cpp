@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "src/game/achievements.h"
 #include "support/framework.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "src/game/game.h"
 #include "src/game/leaderboard.h"
 #include "src/main.h"

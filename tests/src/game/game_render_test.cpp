@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/core/view.h"
 #include "src/game/bg_object.h"
 #include "src/game/game.h"

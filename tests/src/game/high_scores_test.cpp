@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "src/game/high_scores.h"
 #include "src/main.h"
 #include "common/score_encoding.h"

@@ -8,8 +8,8 @@
 #include <initializer_list>
 
 #include "q7f/input/keyboard.h"
-#include "q7f/core/loop.h"
-#include "q7f/core/q7f.h"
+#include "q7f/loop.h"
+#include "q7f/q7f.h"
 #include "support/events.h"
 #include "support/framework.h"
 #include "q7f/internal/input.h"

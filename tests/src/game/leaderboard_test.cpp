@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7net/q7net.h"
 #include "src/game/leaderboard.h"
 #include "src/main.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 #include "q7f/core/view.h"
 #include "support/events.h"
 #include "support/framework.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 #include "q7f/input/mouse.h"
 #include "q7f/core/view.h"
 #include "src/game/game.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "q7f/input/keyboard.h"
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 #include "src/game/text.h"
 #include "support/events.h"
 #include "support/framework.h"

@@ -10,7 +10,7 @@
 
 #include "q7f/input/keyboard.h"
 #include "q7f/input/mouse.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/core/view.h"
 #include "src/game/bg_object.h"
 #include "src/main.h"

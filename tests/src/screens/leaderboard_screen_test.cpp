@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "q7f/input/keyboard.h"
-#include "q7f/core/loop.h"
-#include "q7f/core/q7f.h"
+#include "q7f/loop.h"
+#include "q7f/q7f.h"
 #include "q7f/input/touch.h"
 #include "q7f/core/view.h"
 #include "q7net/internal/runner.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "q7f/input/keyboard.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "src/main.h"
 #include "src/screens/menus.h"
 #include "src/game/sounds.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "q7f/input/mouse.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/text/text.h"
 #include "src/main.h"
 #include "support/game_app.h"

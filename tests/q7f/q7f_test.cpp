@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "support/framework.h"
 
 namespace fs = std::filesystem;

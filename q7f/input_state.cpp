@@ -1,6 +1,6 @@
 // Saving and restoring the per-tick input state. Depends on the keyboard,
 // mouse and touch state and on the menu GUI's record of the pointer.
-#include "q7f/input/input_state.h"
+#include "q7f/input_state.h"
 
 #include <algorithm>
 #include <new>

@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "q7f/gui/gui.h"
-#include "q7f/input/input_state.h"
+#include "q7f/input_state.h"
 #include "q7f/input/keyboard.h"
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 #include "q7f/input/mouse.h"
 #include "q7f/input/touch.h"
 #include "support/events.h"

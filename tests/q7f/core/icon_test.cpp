@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "q7f/core/display.h"
-#include "q7f/graphics/icon.h"
-#include "q7f/core/q7f.h"
+#include "q7f/core/icon.h"
+#include "q7f/q7f.h"
 #include "support/framework.h"
 #include "support/images.h"
 

@@ -1,12 +1,12 @@
 // The window's icon from image files. Depends on the core for the display.
-#include "q7f/graphics/icon.h"
+#include "q7f/core/icon.h"
 
 #include <allegro5/allegro.h>
 
 #include <memory>
 #include <vector>
 
-#include "q7f/core/q7f.h"
+#include "q7f/core/state.h"
 #include "q7f/internal/icon.h"
 
 namespace {

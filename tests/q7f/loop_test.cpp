@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "q7f/core/loop.h"
-#include "q7f/core/q7f.h"
+#include "q7f/loop.h"
+#include "q7f/q7f.h"
 #include "q7f/graphics/resource.h"
 #include "q7f/core/view.h"
 #include "support/events.h"

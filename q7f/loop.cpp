@@ -3,7 +3,7 @@
 // regaining the drawing surface, the deferred call and the state stack.
 // Depends on the core, display, views, input state, joysticks, the display
 // resources and music.
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 
 #include <allegro5/allegro_native_dialog.h>
 
@@ -17,7 +17,7 @@
 #include "q7f/extras/menu.h"
 #include "q7f/input/mouse.h"
 #include "q7f/audio/music.h"
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 #include "q7f/input/touch.h"
 #include "q7f/internal/joystick.h"
 

@@ -5,7 +5,7 @@
 // game tears down after a failed start too. Depends on every core module it
 // brings up; the folders are in folders.cpp, the configuration files in
 // config_files.cpp.
-#include "q7f/core/q7f.h"
+#include "q7f/q7f.h"
 
 #include <allegro5/allegro_acodec.h>
 #include <allegro5/allegro_audio.h>
@@ -24,9 +24,9 @@
 #include "q7f/graphics/bitmap.h"
 #include "q7f/core/debug.h"
 #include "q7f/core/display.h"
-#include "q7f/graphics/icon.h"
+#include "q7f/core/icon.h"
 #include "q7f/input/keyboard.h"
-#include "q7f/core/loop.h"
+#include "q7f/loop.h"
 #include "q7f/input/mouse.h"
 #include "q7f/audio/music.h"
 #include "q7f/graphics/resource.h"
