@@ -46,7 +46,20 @@ retry=(--repeat until-pass:2)
 # harnesses' corpora, which is about memory, under the sanitizers only; and
 # the real-time mix of the music, which measures sound and not memory, plain
 # only.
-echo "== sanitizer build =="
-ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" "${retry[@]}" -LE '^(program|realtime)$' "$@"
+# The two halves run side by side. The plain half is mostly the tests that
+# drive the real program, which wait for its frames and the clock more than
+# they compute; the sanitizer half's unit tests, on half the processors, fill
+# the time they leave. The plain half reports as it goes, the sanitizer half
+# once it is done.
+sanitizer_jobs=$(( jobs > 1 ? jobs / 2 : 1 ))
+ctest --test-dir "$root/build-asan" --output-on-failure -j "$sanitizer_jobs" "${retry[@]}" \
+  -LE '^(program|realtime)$' "$@" >"$work/sanitizer.log" 2>&1 &
+sanitizer_pid=$!
 echo "== plain build =="
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs" "${retry[@]}" -LE '^corpus$' "$@"
+plain_status=0
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs" "${retry[@]}" -LE '^corpus$' "$@" || plain_status=$?
+sanitizer_status=0
+wait "$sanitizer_pid" || sanitizer_status=$?
+echo "== sanitizer build =="
+cat "$work/sanitizer.log"
+[ "$plain_status" -eq 0 ] && [ "$sanitizer_status" -eq 0 ]
