@@ -29,7 +29,7 @@ bool BoardCache::find(const BoardId &board, bool ascend, int limit, std::string 
   if (time_to_live_ <= Clock::duration::zero()) return false;
   std::string key = board_key(board);
   std::shared_lock lock(mutex_);
-  ticket->writes = writes_;
+  *ticket = {writes_, now};
   auto replies = boards_.find(key);
   if (replies == boards_.end()) return false;
   auto entry = replies->second.find(order_key(ascend, limit));
@@ -48,7 +48,7 @@ void BoardCache::keep(const BoardId &board, bool ascend, int limit, const std::s
   if (ticket.writes != writes_) return;
   if (entries_ >= MAX_ENTRIES) drop_expired(now);
   if (entries_ >= MAX_ENTRIES) return;
-  auto [entry, added] = boards_[key].insert_or_assign(order_key(ascend, limit), Entry{reply, now});
+  auto [entry, added] = boards_[key].insert_or_assign(order_key(ascend, limit), Entry{reply, ticket.looked});
   if (added) entries_++;
 }
 

@@ -28,6 +28,9 @@ class BoardCache {
   // it only when nothing was written since it looked.
   struct Ticket {
     std::uint64_t writes = 0;
+    // When the reader looked: its reply can show nothing newer, so its
+    // age counts from here, not from when it was made.
+    Clock::time_point looked;
   };
 
   // The kept reply of a board read in that order with that limit into
@@ -36,6 +39,7 @@ class BoardCache {
             Clock::time_point now = Clock::now());
   // Keeps a reply made from the database after `find` gave `ticket`; a
   // reply that a write may have overtaken in the meantime is not kept.
+  // `now` only serves to make room.
   void keep(const BoardId &board, bool ascend, int limit, const std::string &reply, Ticket ticket,
             Clock::time_point now = Clock::now());
   // Call once a write to the board has been committed (or may have been),

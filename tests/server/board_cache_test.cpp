@@ -36,6 +36,13 @@ TEST(BoardCache, ServesAKeptReplyForItsTimeToLiveAndPerOrderAndLimit) {
   EXPECT_FALSE(read_through(cache, NORMAL, "third", T0 + LIFE, &got)) << "never older than its time to live";
   EXPECT_EQ(got, "third");
 
+  // A reply's age counts from when its reader looked, however long its
+  // query then took: it can show nothing newer than that.
+  BoardCache::Ticket slow;
+  ASSERT_FALSE(cache.find(EASY, false, 10, &got, &slow, T0));
+  cache.keep(EASY, false, 10, "slow", slow, T0 + 900ms);
+  EXPECT_FALSE(cache.find(EASY, false, 10, &got, &slow, T0 + LIFE));
+
   BoardCache::Ticket ticket;
   EXPECT_FALSE(cache.find(NORMAL, true, 10, &got, &ticket, T0 + LIFE)) << "lowest first is another reply";
   EXPECT_FALSE(cache.find(NORMAL, false, 5, &got, &ticket, T0 + LIFE)) << "so is another limit";
