@@ -331,12 +331,24 @@ TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
       EXPECT_GE(differing, 0) << "the reference could be read";
       EXPECT_LE(differing, 540 * 520 / 200) << width << " x " << height;
     }
+
+    // Back in a window, the player drags it to another shape: the page is
+    // laid out for it as at start-up, and a click on "No" lands.
+    if (width == 1920) {
+      EXPECT_TRUE(press_until_size(window, "F11", 945, 910));
+    }
+    ASSERT_TRUE(run_command({"xdotool", "windowsize", std::to_string(window), "1200", "640"}));
+    ASSERT_TRUE(settled_window_size(window, &width, &height));
+    EXPECT_EQ(width, 1200);
+    EXPECT_EQ(height, 640);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int differing = text_pixels_differing_from_reference(capture_window(window), "upload_page");
+    EXPECT_GE(differing, 0) << "the reference could be read";
+    EXPECT_LE(differing, 540 * 520 / 200) << "resized";
     click_virtual(window, 270, 284);
     EXPECT_TRUE(wait_for_text(user_data_, "Upload Scores=false", std::chrono::seconds(4)));
 
-    if (width != 1920) {
-      EXPECT_TRUE(press_until_size(window, "F11", 1920, 1080));
-    }
+    EXPECT_TRUE(press_until_size(window, "F11", 1920, 1080));
     EXPECT_EQ(game.close(), 0);
   }
   std::string settings = read_file(settings_);
