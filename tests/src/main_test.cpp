@@ -236,9 +236,9 @@ double share_of_still_pixels_matching(const StillPicture &a, const StillPicture 
   return *compared ? static_cast<double>(matching) / static_cast<double>(*compared) : 0;
 }
 
-// The window's size once it has not changed for a second, as after a burst
-// of mode switches whose count the game may have merged; false when it
-// keeps changing.
+// The window's size once it has not changed for 0.6 s, as after a burst of
+// mode switches whose count the game may have merged or a resize from
+// outside; false when it keeps changing.
 bool settled_window_size(unsigned long window, int *width, int *height) {
   auto deadline = Clock::now() + std::chrono::seconds(10);
   auto since = Clock::now();
@@ -287,6 +287,16 @@ int text_pixels_differing_from_reference(const WindowImage &shown, const char *r
   return differing;
 }
 
+// The setup's first page shows its text where its reference picture has it,
+// a few frames after the window settled; the edges of the scaled letters
+// may differ on 0.5 % of the virtual display.
+void expect_upload_page_laid_out(unsigned long window) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int differing = text_pixels_differing_from_reference(capture_window(window), "upload_page");
+  EXPECT_GE(differing, 0) << "the reference could be read";
+  EXPECT_LE(differing, 540 * 520 / 200);
+}
+
 TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
   ASSERT_TRUE(write_file(settings_, "[Q7F]\nforce_window=true\n"));
   {
@@ -315,21 +325,17 @@ TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
     EXPECT_GT(compared, 2000u) << "the page's text is there to compare";
 
     // Quick bursts of two switches, the second pressed while the first is
-    // under way, end in either mode (presses within one tick count once):
-    // the page's text lies where its reference picture has it (the edges of
-    // the scaled letters may differ on 0.5 % of the virtual display), and a
-    // click on "No" lands on it. Whether a burst leaves a late resize event
-    // behind depends on the window manager's timing, hence several.
+    // under way, end in either mode (presses within one tick count once),
+    // with the page laid out for the window's real shape, the pointer off
+    // every item. Whether a burst leaves a late resize event behind depends
+    // on the window manager's timing, hence several.
     point_at_virtual(window, 20, 20, false);
     for (int burst = 0; burst < 3; burst++) {
-      SCOPED_TRACE(burst);
       ASSERT_TRUE(run_command({"xdotool", "windowfocus", "--sync", std::to_string(window)}));
       ASSERT_TRUE(run_command({"xdotool", "key", "--delay", "60", "F11", "F11"}));
       ASSERT_TRUE(settled_window_size(window, &width, &height));
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      int differing = text_pixels_differing_from_reference(capture_window(window), "upload_page");
-      EXPECT_GE(differing, 0) << "the reference could be read";
-      EXPECT_LE(differing, 540 * 520 / 200) << width << " x " << height;
+      SCOPED_TRACE(testing::Message() << "burst " << burst << " ended at " << width << " x " << height);
+      expect_upload_page_laid_out(window);
     }
 
     // Back in a window, the player drags it to another shape: the page is
@@ -341,10 +347,7 @@ TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
     ASSERT_TRUE(settled_window_size(window, &width, &height));
     EXPECT_EQ(width, 1200);
     EXPECT_EQ(height, 640);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    int differing = text_pixels_differing_from_reference(capture_window(window), "upload_page");
-    EXPECT_GE(differing, 0) << "the reference could be read";
-    EXPECT_LE(differing, 540 * 520 / 200) << "resized";
+    expect_upload_page_laid_out(window);
     click_virtual(window, 270, 284);
     EXPECT_TRUE(wait_for_text(user_data_, "Upload Scores=false", std::chrono::seconds(4)));
 
