@@ -42,7 +42,7 @@ namespace {
 
 constexpr unsigned GAME_FLAGS = Q7F_USE_KEYBOARD | Q7F_USE_MOUSE | Q7F_USE_JOYSTICK | Q7F_USE_SOUND |
                                 Q7F_USE_FULLSCREEN | Q7F_FORCE_ASPECT | Q7F_USE_TOUCH | Q7F_USE_FIXED_PIPELINE |
-                                Q7F_ANY_ORIENTATION;
+                                Q7F_ANY_ORIENTATION | Q7F_RESIZABLE;
 constexpr double TICKS_PER_SECOND = 60.0;
 constexpr float CURSOR_OFFSET = -2.0f;
 
