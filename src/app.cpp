@@ -20,6 +20,7 @@
 #include "src/assets.h"
 #include "src/bg_object.h"
 #include "src/game.h"
+#include "src/game_end.h"
 #include "src/demo.h"
 #include "src/frame_log.h"
 #include "src/input.h"
@@ -112,7 +113,7 @@ bool screenshot_requested() {
 void screen_logic(APP_INSTANCE *app) {
   switch (app->state) {
     case MRB_STATE_GAME:
-      mrb_game_logic(app);
+      mrb_game_screen_logic(app);
       break;
     case MRB_STATE_LEADERBOARD:
       mrb_leaderboard_logic(app);
