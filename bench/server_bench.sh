@@ -6,7 +6,8 @@
 # stack of server/deploy/local_stack.sh).
 #   bench/server_bench.sh [build-dir]          (default: build)
 # DURATION (default 10s) and CONNECTIONS (default "50 500", each a run) tune
-# the wrk runs.
+# the wrk runs; BOARD_CACHE_MS sets the servers' --board-cache-ms (0 reads
+# every board from the database, as before the servers kept boards in memory).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
@@ -20,6 +21,8 @@ scores=100000
 submit_users=2000
 wrk_threads=2
 pg_bin=/usr/lib/postgresql/15/bin
+cache_flags=()
+[ -n "${BOARD_CACHE_MS:-}" ] && cache_flags=(--board-cache-ms "$BOARD_CACHE_MS")
 
 [ -x "$server_program" ] || { echo "build the server first: scripts/setup.sh build"; exit 1; }
 
@@ -52,6 +55,7 @@ start_server() {
   : >"$work/server.out"
   # Every connection of wrk comes from one address: no cap per address.
   "$server_program" --listen 127.0.0.1:0 --db "$1" --rate-limit 0 --max-connections-per-address 0 --quiet \
+    "${cache_flags[@]}" \
     >"$work/server.out" &
   server_pid=$!
   for _ in $(seq 1 100); do
@@ -135,7 +139,7 @@ stop_server
 # nginx counts the requests of one millisecond against it whatever the rate,
 # and hundreds of connections from one address send more than 40 in one.
 "$root/server/deploy/local_stack.sh" start "$work/stack" --servers 2 --rate 100000000 --burst 100000 \
-  --connections 60000 --program "$server_program"
+  --connections 60000 --program "$server_program" "${cache_flags[@]}"
 stack_running=1
 stack_database=$(cat "$work/stack/database")
 psql -q "$stack_database" -c 'ALTER SYSTEM SET synchronous_commit = off' -c 'SELECT pg_reload_conf()' >/dev/null

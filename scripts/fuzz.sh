@@ -67,15 +67,9 @@ run_harness() {
   case "$name" in
     animation | tileset | embedded_bitmap | q7net_reply) limits=(-max_len=1048576 -rss_limit_mb=512) ;;
   esac
-  # The readers that reach Allegro's image loader have every allocation
-  # unwound in full, so that fuzz/lsan.supp can name the one Allegro function
-  # it excuses instead of a whole library. The others unwind fast: the full
-  # unwinder made a 30 KB reply take seconds, past the time limit on a busy
-  # machine.
+  # Full unwinding only for the readers listed (see the list for why).
   local unwind=1
-  case "$name" in
-    animation | bitmap_sidecar | embedded_bitmap | font_definition | glyph_cache | stream | tileset) unwind=0 ;;
-  esac
+  grep -qx "$name" "$root/fuzz/full_unwind_readers.txt" && unwind=0
   # The harness keeps its scratch files under TMPDIR; its standard output
   # holds only what the readers print about bad files.
   if ! (cd "$work" && ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=$unwind" TMPDIR="$work/tmp/$name" "$program" -max_total_time="$seconds" "${libfuzzer_arguments[@]}" \

@@ -2,7 +2,8 @@
 // flags, opens the store and serves until SIGINT or SIGTERM.
 //   marblo-leaderboard [--listen HOST:PORT] [--db PATH | --db postgresql://...]
 //                      [--rate-limit PER_MINUTE] [--threads N]
-//                      [--max-connections N] [--max-connections-per-address N] [--quiet]
+//                      [--max-connections N] [--max-connections-per-address N]
+//                      [--board-cache-ms N] [--quiet]
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -27,6 +28,11 @@ constexpr int MAX_THREADS = 256;
 constexpr int DEFAULT_MAX_CONNECTIONS = 1000;
 constexpr int DEFAULT_MAX_CONNECTIONS_PER_ADDRESS = 32;
 constexpr int MAX_CONNECTIONS = 1000000;
+// How long a board reply is served from memory. A write through this
+// server is seen at once; one through another server on the same database
+// within this time.
+constexpr int DEFAULT_BOARD_CACHE_MS = 1000;
+constexpr int MAX_BOARD_CACHE_MS = 3600000;
 // Descriptors besides the connections: the database, logs, the listener.
 constexpr rlim_t SPARE_DESCRIPTORS = 64;
 
@@ -38,6 +44,7 @@ struct Options {
   int threads = DEFAULT_THREADS;
   int max_connections = DEFAULT_MAX_CONNECTIONS;
   int max_connections_per_address = DEFAULT_MAX_CONNECTIONS_PER_ADDRESS;
+  int board_cache_ms = DEFAULT_BOARD_CACHE_MS;
   bool quiet = false;
 };
 
@@ -45,16 +52,19 @@ void usage() {
   std::fprintf(stderr,
                "usage: marblo-leaderboard [--listen HOST:PORT] [--db PATH | --db postgresql://...]\n"
                "                          [--rate-limit PER_MINUTE] [--threads N]\n"
-               "                          [--max-connections N] [--max-connections-per-address N] [--quiet]\n"
+               "                          [--max-connections N] [--max-connections-per-address N]\n"
+               "                          [--board-cache-ms N] [--quiet]\n"
                "  --listen      address to serve on (default %s; port 0 picks a free one)\n"
                "  --db          SQLite file (default %s) or a PostgreSQL address\n"
                "  --rate-limit  requests a minute per client address (default %d; 0 turns it off)\n"
                "  --threads     request threads and database connections (default %d)\n"
                "  --max-connections  connections held at once (default %d)\n"
                "  --max-connections-per-address  of them from one client address (default %d; 0: no cap)\n"
+               "  --board-cache-ms  how long a board reply is served from memory; another server's\n"
+               "                writes show within it (default %d; 0: no cache)\n"
                "  --quiet       no request log\n",
                DEFAULT_LISTEN, DEFAULT_DATABASE, DEFAULT_RATE_LIMIT, DEFAULT_THREADS, DEFAULT_MAX_CONNECTIONS,
-               DEFAULT_MAX_CONNECTIONS_PER_ADDRESS);
+               DEFAULT_MAX_CONNECTIONS_PER_ADDRESS, DEFAULT_BOARD_CACHE_MS);
 }
 
 bool parse_int(const char *text, int low, int high, int *value) {
@@ -89,7 +99,8 @@ bool parse_options(int argc, char **argv, Options *options) {
               : flag == "--max-connections" ? parse_int(value, 1, MAX_CONNECTIONS, &options->max_connections)
               : flag == "--max-connections-per-address"
                   ? parse_int(value, 0, MAX_CONNECTIONS, &options->max_connections_per_address)
-                  : false;
+              : flag == "--board-cache-ms" ? parse_int(value, 0, MAX_BOARD_CACHE_MS, &options->board_cache_ms)
+                                           : false;
     if (!ok) return false;
   }
   return true;
@@ -124,6 +135,7 @@ int main(int argc, char **argv) {
   std::unique_ptr<Store> store = open_store(options.database, options.threads);
   if (!store) return 1;
   RateLimiter limiter(options.rate_limit);
+  BoardCache cache(std::chrono::milliseconds(options.board_cache_ms));
 
   allow_descriptors(options.max_connections);
   HttpLimits limits;
@@ -132,8 +144,8 @@ int main(int argc, char **argv) {
   limits.max_connections_per_address = static_cast<unsigned>(options.max_connections_per_address);
   bool log = !options.quiet;
   HttpServer server(
-      [&store, &limiter, log](const HttpRequest &request) {
-        HttpResponse response = answer_request(request, *store, limiter);
+      [&store, &limiter, &cache, log](const HttpRequest &request) {
+        HttpResponse response = answer_request(request, *store, limiter, cache);
         if (log) log_request(request, response);
         return response;
       },

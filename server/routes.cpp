@@ -128,15 +128,23 @@ void get_user_key(Store &store, const HttpRequest &req, HttpResponse &res) {
   answer(res, OK, reply_entries("user key", {{{"user_key", key}}}));
 }
 
-void set_user_name(Store &store, const HttpRequest &req, HttpResponse &res) {
+// A write that failed may still have been committed (the database can go
+// away between the commit and its answer), so only a write that certainly
+// changed nothing leaves the cached boards be.
+bool may_have_written(StoreResult result) { return result != StoreResult::unknown_key; }
+
+void set_user_name(Store &store, BoardCache &cache, const HttpRequest &req, HttpResponse &res) {
   ArgumentReader args(req);
   std::string key = args.take("user_key", true, is_key);
   std::string name = args.take("user_name", true, is_valid_name);
   if (!args.ok()) return refuse(res, BAD_REQUEST, args.problem());
-  answer_store_result(res, store.set_name(user_key_digest(key), name));
+  StoreResult result = store.set_name(user_key_digest(key), name);
+  // The name shows on every board the user is on.
+  if (may_have_written(result)) cache.forget_all();
+  answer_store_result(res, result);
 }
 
-void submit(Store &store, const HttpRequest &req, HttpResponse &res) {
+void submit(Store &store, BoardCache &cache, const HttpRequest &req, HttpResponse &res) {
   ArgumentReader args(req);
   BoardId board = read_board(args);
   std::string key = args.take("user_key", true, is_key);
@@ -148,10 +156,12 @@ void submit(Store &store, const HttpRequest &req, HttpResponse &res) {
   if (board.game == ENCODED_GAME && !mrb_verify_leaderboard_score(score)) {
     return refuse(res, BAD_REQUEST, "score rejected");
   }
-  answer_store_result(res, store.submit(user_key_digest(key), board, score, extra, submission_time()));
+  StoreResult result = store.submit(user_key_digest(key), board, score, extra, submission_time());
+  if (may_have_written(result)) cache.forget(board);
+  answer_store_result(res, result);
 }
 
-void retrieve(Store &store, const HttpRequest &req, HttpResponse &res) {
+void retrieve(Store &store, BoardCache &cache, const HttpRequest &req, HttpResponse &res) {
   ArgumentReader args(req);
   BoardId board = read_board(args);
   std::string ascend = args.take("ascend", false, is_flag);
@@ -159,6 +169,9 @@ void retrieve(Store &store, const HttpRequest &req, HttpResponse &res) {
   if (!args.ok()) return refuse(res, BAD_REQUEST, args.problem());
   int limit = DEFAULT_LIMIT;
   if (!limit_text.empty()) parse_limit(limit_text, &limit);
+  std::string kept;
+  BoardCache::Ticket ticket;
+  if (cache.find(board, ascend == "true", limit, &kept, &ticket)) return answer(res, OK, kept);
   std::vector<ScoreRow> rows;
   if (!store.top(board, limit, ascend == "true", &rows)) return refuse(res, SERVER_ERROR, "storage failed");
   std::vector<std::string> scores;
@@ -171,6 +184,7 @@ void retrieve(Store &store, const HttpRequest &req, HttpResponse &res) {
     entries.push_back(std::move(entry));
   }
   answer(res, OK, reply_entries("leaderboard", entries));
+  cache.keep(board, ascend == "true", limit, res.body, ticket);
 }
 
 void web_page(Store &store, HttpResponse &res) {
@@ -196,7 +210,7 @@ std::string loggable(const std::string &text) {
 
 }  // namespace
 
-HttpResponse answer_request(const HttpRequest &req, Store &store, RateLimiter &limiter) {
+HttpResponse answer_request(const HttpRequest &req, Store &store, RateLimiter &limiter, BoardCache &cache) {
   HttpResponse res;
   if (req.method != "GET") {
     refuse(res, METHOD_NOT_ALLOWED, "only GET is allowed");
@@ -211,11 +225,11 @@ HttpResponse answer_request(const HttpRequest &req, Store &store, RateLimiter &l
   if (path == GET_USER_KEY_PATH) {
     get_user_key(store, req, res);
   } else if (path == SET_USER_NAME_PATH) {
-    set_user_name(store, req, res);
+    set_user_name(store, cache, req, res);
   } else if (path == SUBMIT_PATH) {
-    submit(store, req, res);
+    submit(store, cache, req, res);
   } else if (path == RETRIEVE_PATH) {
-    retrieve(store, req, res);
+    retrieve(store, cache, req, res);
   } else if (path == "/") {
     web_page(store, res);
   } else if (path == HEALTH_PATH) {

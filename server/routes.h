@@ -3,6 +3,7 @@
 // and the request log.
 #pragma once
 
+#include "server/board_cache.h"
 #include "server/http_server.h"
 #include "server/limits.h"
 #include "server/store.h"
@@ -13,7 +14,8 @@ inline constexpr const char *SUBMIT_PATH = "/scripts/leaderboards/update.php";
 inline constexpr const char *RETRIEVE_PATH = "/scripts/leaderboards/query.php";
 
 // Answers one request: the method and rate checks first, then the route.
-HttpResponse answer_request(const HttpRequest &request, Store &store, RateLimiter &limiter);
+// Boards are read through `cache`, and writes forget what they change.
+HttpResponse answer_request(const HttpRequest &request, Store &store, RateLimiter &limiter, BoardCache &cache);
 // One line on standard error: address, method, path, status. Query
 // strings, where keys travel, are never written.
 void log_request(const HttpRequest &request, const HttpResponse &response);

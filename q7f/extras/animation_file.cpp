@@ -15,6 +15,7 @@
 
 #include "q7f/extras/animation.h"
 #include "q7f/core/config.h"
+#include "q7f/core/debug.h"
 #include "q7f/core/file.h"
 #include "q7f/internal/animation.h"
 #include "q7f/internal/format_io.h"
@@ -244,7 +245,7 @@ bool _q7f_write_animation_data(const Q7F_ANIMATION_DATA *data, ALLEGRO_FILE *fp)
   if (al_fwrite16le(fp, static_cast<int16_t>(data->bitmaps)) != 2) return false;
   for (int i = 0; i < data->bitmaps; i++) {
     if (!data->bitmap[i] || !q7f_save_allegro_bitmap_f(fp, data->bitmap[i]->bitmap)) {
-      std::printf("failed to save bitmap\n");
+      q7f_debug_message("failed to save bitmap\n");
       return false;
     }
   }

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "q7f/core/debug.h"
 #include "q7f/internal/collision_map.h"
 #include "q7f/internal/format_io.h"
 
@@ -194,9 +194,9 @@ Q7F_COLLISION_TILEMAP *q7f_load_collision_tilemap_f(ALLEGRO_FILE *file) {
   q7f_format::Reader in(file);
   int version = 0;
   std::string header = in.header(&version);
-  if (!in.ok()) std::printf("read failed\n");
+  if (!in.ok()) q7f_debug_message("read failed\n");
   if (header != MAP_MAGIC) {
-    std::printf("collision header fail %s\n", header.c_str());
+    q7f_debug_message("collision header fail %s\n", header.c_str());
     return nullptr;
   }
   if (version != MAP_VERSION) return nullptr;

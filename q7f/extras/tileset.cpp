@@ -2,10 +2,10 @@
 // list of other tile numbers to show in turn; their file format and atlas.
 // Builds on animations and atlases.
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <new>
 
+#include "q7f/core/debug.h"
 #include "q7f/core/file.h"
 #include "q7f/internal/format_io.h"
 #include "q7f/extras/tilemap.h"
@@ -45,7 +45,7 @@ TilePtr read_tile(q7f_format::Reader &in, ALLEGRO_FILE *file, const char *path) 
   if (!tile) return nullptr;
   tile->animation = q7f_load_animation_f(file, path, 0);
   if (!tile->animation) {
-    std::printf("load animation failed\n");
+    q7f_debug_message("load animation failed\n");
     return nullptr;
   }
   tile->flags = in.i32();
@@ -116,7 +116,7 @@ bool q7f_atlas_tileset(Q7F_TILESET *tileset) {
   if (!tileset->atlas) return false;
   for (int i = 0; i < tileset->tiles; i++) {
     if (!q7f_add_animation_to_atlas(tileset->atlas, tileset->tile[i]->animation, ALL_EDGES)) {
-      std::printf("sprite sheet failed\n");
+      q7f_debug_message("sprite sheet failed\n");
     }
   }
   return true;

@@ -8,6 +8,7 @@
 #     --burst N          requests above that rate nginx lets through at once (default 40)
 #     --connections N    connections nginx lets one client address hold (default 32)
 #     --program PATH     the marblo-leaderboard program (default build/server/marblo-leaderboard)
+#     --board-cache-ms N the servers' --board-cache-ms (default theirs)
 #   server/deploy/local_stack.sh stop FOLDER
 # "start" returns once nginx answers. FOLDER (made if missing) then holds
 # "port" (nginx's, on 127.0.0.1), "database" (the PostgreSQL address),
@@ -20,7 +21,7 @@ root=$(cd "$deploy/../.." && pwd)
 
 usage() {
   echo "usage: server/deploy/local_stack.sh start FOLDER [--servers N] [--rate PER_MINUTE] [--burst N]" >&2
-  echo "                                             [--connections N] [--program PATH]" >&2
+  echo "                                             [--connections N] [--program PATH] [--board-cache-ms N]" >&2
   echo "       server/deploy/local_stack.sh stop FOLDER" >&2
   exit 2
 }
@@ -75,6 +76,7 @@ rate=120
 burst=40
 connections=32
 program="$root/build/server/marblo-leaderboard"
+server_flags=()
 while [ $# -gt 0 ]; do
   [ $# -ge 2 ] || usage
   case "$1" in
@@ -83,6 +85,10 @@ while [ $# -gt 0 ]; do
     --burst) burst=$2 ;;
     --connections) connections=$2 ;;
     --program) program=$2 ;;
+    --board-cache-ms)
+      case "$2" in '' | *[!0-9]*) echo "--board-cache-ms takes a number" >&2; exit 2 ;; esac
+      server_flags=(--board-cache-ms "$2")
+      ;;
     *) usage ;;
   esac
   shift 2
@@ -116,7 +122,7 @@ echo "$database" >"$folder/database"
 # keeps the per-address limits, so the servers keep none of their own.
 upstreams=""
 for n in $(seq 1 "$servers"); do
-  "$program" --listen 127.0.0.1:0 --db "$database" --rate-limit 0 --max-connections-per-address 0 --quiet \
+  "$program" --listen 127.0.0.1:0 --db "$database" --rate-limit 0 --max-connections-per-address 0 --quiet "${server_flags[@]}" \
     >"$folder/server-$n.log" 2>&1 &
   echo $! >"$folder/server-$n.pid"
   wait_for_line "$folder/server-$n.log" || { echo "server $n did not start: $folder/server-$n.log" >&2; exit 1; }

@@ -20,6 +20,7 @@
 #include "src/app/assets.h"
 #include "src/game/bg_object.h"
 #include "src/game/game.h"
+#include "src/app/game_end.h"
 #include "src/demo/demo.h"
 #include "src/demo/frame_log.h"
 #include "src/game/input.h"
@@ -42,7 +43,7 @@ namespace {
 
 constexpr unsigned GAME_FLAGS = Q7F_USE_KEYBOARD | Q7F_USE_MOUSE | Q7F_USE_JOYSTICK | Q7F_USE_SOUND |
                                 Q7F_USE_FULLSCREEN | Q7F_FORCE_ASPECT | Q7F_USE_TOUCH | Q7F_USE_FIXED_PIPELINE |
-                                Q7F_ANY_ORIENTATION;
+                                Q7F_ANY_ORIENTATION | Q7F_RESIZABLE;
 constexpr double TICKS_PER_SECOND = 60.0;
 constexpr float CURSOR_OFFSET = -2.0f;
 
@@ -112,7 +113,7 @@ bool screenshot_requested() {
 void screen_logic(APP_INSTANCE *app) {
   switch (app->state) {
     case MRB_STATE_GAME:
-      mrb_game_logic(app);
+      mrb_game_screen_logic(app);
       break;
     case MRB_STATE_LEADERBOARD:
       mrb_leaderboard_logic(app);

@@ -6,13 +6,13 @@
 #include <allegro5/allegro.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "q7f/core/debug.h"
 #include "q7f/q7f.h"
 #include "src/main.h"
 
@@ -105,8 +105,7 @@ bool mrb_save_screenshot() {
   std::string folder = mrb_screenshot_folder();
   std::error_code error;
   if (folder.empty() || (fs::create_directories(folder, error), error)) {
-    std::printf("Could not make a folder for screenshots%s%s.\n", folder.empty() ? "" : ": ", folder.c_str());
-    std::fflush(stdout);
+    q7f_debug_message("Could not make a folder for screenshots%s%s.\n", folder.empty() ? "" : ": ", folder.c_str());
     return false;
   }
   mrb_screenshot_count = std::max(mrb_screenshot_count, mrb_next_screenshot_number(folder));
@@ -114,7 +113,6 @@ bool mrb_save_screenshot() {
       (fs::path(folder) / (NAME_PREFIX + std::to_string(mrb_screenshot_count) + NAME_SUFFIX)).string();
   bool saved = al_save_bitmap(path.c_str(), al_get_backbuffer(q7f_display));
   if (saved) mrb_screenshot_count++;
-  std::printf(saved ? "Screenshot saved to %s\n" : "Could not save the screenshot %s\n", path.c_str());
-  std::fflush(stdout);
+  q7f_debug_message(saved ? "Screenshot saved to %s\n" : "Could not save the screenshot %s\n", path.c_str());
   return saved;
 }

@@ -4,11 +4,11 @@
 
 #include <allegro5/allegro.h>
 
-#include <cstdio>
 #include <iterator>
 #include <string>
 
 #include "q7f/core/config.h"
+#include "q7f/core/debug.h"
 #include "q7f/core/display.h"
 #include "q7f/core/icon.h"
 #include "q7f/input/keyboard.h"
@@ -113,8 +113,7 @@ bool mrb_toggle_fullscreen(APP_INSTANCE *app) {
 
   q7f_set_gfx_mode(width, height, flags);
   if (!recover_display(width, height, flags)) {
-    std::printf("Lost the display while changing the window mode.\n");
-    std::fflush(stdout);
+    q7f_debug_message("Lost the display while changing the window mode.\n");
     q7f_exit();
     return false;
   }

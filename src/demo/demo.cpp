@@ -15,6 +15,7 @@
 
 #include "avc/avc.h"
 #include "avc/video_folder.h"
+#include "q7f/core/debug.h"
 #include "q7f/input/keyboard.h"
 #include "q7f/loop.h"
 #include "q7f/extras/menu.h"
@@ -548,15 +549,13 @@ bool close_demo_file(APP_INSTANCE *app) {
 // The game runs on without a log it cannot write.
 void open_frame_log(const char *path) {
   if (mrb_frame_log_open(path)) return;
-  std::printf("Failed to open frame log file; running without it.\n");
-  std::fflush(stdout);
+  q7f_debug_message("Failed to open frame log file; running without it.\n");
 }
 
 // A recording that cannot be written any more stops, and the game goes on
 // with live input.
 void stop_failed_recording(APP_INSTANCE *app) {
-  std::printf("Failed to write demo file; recording stopped.\n");
-  std::fflush(stdout);
+  q7f_debug_message("Failed to write demo file; recording stopped.\n");
   close_demo_file(app);
   app->demo_recording = false;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "q7f/graphics/bitmap.h"
+#include "q7f/core/debug.h"
 #include "q7f/q7f.h"
 #include "q7f/core/view.h"
 #include "src/main.h"
@@ -57,8 +58,7 @@ bool mrb_load_demo_hand(APP_INSTANCE *app) {
     q7f_destroy_bitmap(app->bitmap[hand.slot]);
     app->bitmap[hand.slot] = q7f_load_bitmap(path, Q7F_BITMAP_PAD_ALL, false);
     if (!app->bitmap[hand.slot]) {
-      std::printf("Failed to load image %d (%s)!\n", hand.slot, hand.file);
-      std::fflush(stdout);
+      q7f_debug_message("Failed to load image %d (%s)!\n", hand.slot, hand.file);
       return false;
     }
   }

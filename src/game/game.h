@@ -149,14 +149,15 @@ float mrb_game_turn_player(float facing, float ox, float oy, float x, float y);
 
 // ---------------------------------------------------------------- scoring and flow
 
-void mrb_game_logic(APP_INSTANCE *app);
+// One tick of the game; true once a lost game's last splash has finished,
+// when the game is over.
+bool mrb_game_logic(APP_INSTANCE *app);
 void mrb_gameplay_logic(APP_INSTANCE *app);
 void mrb_game_accumulate_score(APP_INSTANCE *app);
 void mrb_game_emo_logic(APP_INSTANCE *app);
 // The combo timer that ends every player move: banks a combo left alone
 // for two seconds.
 void mrb_game_combo_logic(APP_INSTANCE *app);
-void mrb_game_exit(APP_INSTANCE *app, bool skip_leaderboard);
 // Reports progress of one achievement unless it is gotten or rules are custom.
 void mrb_game_achievement(APP_INSTANCE *app, int index);
 // Pauses a waiting or playing game.

@@ -1,17 +1,13 @@
 // The flow of a game on the game screen: one tick in each of the waiting,
 // playing, paused and game-over states, the inputs that move between them,
-// one playing tick with its level clear, and the end of a game, which keeps
-// its score among the stored bests. Depends on the framework's keyboard, mouse, touch,
-// music and configuration, and on the score encoding, the pause page, the
+// one playing tick with its level clear, and the tick at which a lost game is
+// over (what follows lives in game_end.cpp, above the screens). Depends on the framework's
+// keyboard, mouse, touch and configuration, and on the pause page, the
 // particles, colours and background objects.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "q7f/input/keyboard.h"
 #include "q7f/input/mouse.h"
-#include "q7f/audio/music.h"
 #include "q7f/q7f.h"
 #include "q7f/input/touch.h"
 #include "q7f/core/view.h"
@@ -20,13 +16,8 @@
 #include "src/game/color.h"
 #include "src/game/game.h"
 #include "src/game/game_pause.h"
-#include "src/game/high_scores.h"
-#include "src/game/leaderboard.h"
-#include "src/screens/leaderboard_screen.h"
-#include "src/screens/intro.h"
 #include "src/main.h"
 #include "src/game/sounds.h"
-#include "src/screens/menus.h"
 #include "src/game/mouse.h"
 #include "src/game/particle.h"
 #include "src/game/pointer.h"
@@ -213,8 +204,9 @@ void mrb_gameplay_logic(APP_INSTANCE *app) {
   if (game.balls_left == 0) clear_level(app);
 }
 
-void mrb_game_logic(APP_INSTANCE *app) {
+bool mrb_game_logic(APP_INSTANCE *app) {
   MRB_GAME &game = app->game;
+  bool over = false;
   if (game.bg_blend < 1) game.bg_blend = std::min(1.0f, game.bg_blend + BLEND_PER_TICK);
   if (game.extra_life_flash != 0) game.extra_life_flash--;
   compute_bg_color(app);
@@ -226,7 +218,7 @@ void mrb_game_logic(APP_INSTANCE *app) {
       break;
     case MRB_GAME_OVER:
       // The last splash finishes before the game ends.
-      if (!mrb_particles_active(app)) mrb_game_exit(app, false);
+      over = !mrb_particles_active(app);
       break;
     case MRB_GAME_WAITING:
       waiting_tick(app);
@@ -237,26 +229,5 @@ void mrb_game_logic(APP_INSTANCE *app) {
   }
   game.game_tick++;
   app->input.joystick_lost = false;
-}
-
-void mrb_game_exit(APP_INSTANCE *app, bool skip_leaderboard) {
-  bool upload_due = mrb_keep_high_score(app);
-  bool board = mrb_leaderboard_after_game(app, upload_due, skip_leaderboard);
-  mrb_intro_setup(app);
-  mrb_enable_mouse_cursor(true);
-  if (board) {
-    if (app->music_enabled) q7f_stop_music();
-    app->state = MRB_STATE_LEADERBOARD;
-    app->menu_state = MRB_MENU_PLAY_AGAIN;
-    return;
-  }
-  // Without a downloaded leaderboard the game goes back to the menus; after
-  // a finished game they open on "Play Again?".
-  app->state = MRB_STATE_MENUS;
-  if (skip_leaderboard) {
-    if (app->music_enabled) q7f_play_music(MRB_TITLE_MUSIC);
-    return;
-  }
-  if (app->music_enabled) q7f_stop_music();
-  app->menu_state = MRB_MENU_PLAY_AGAIN;
+  return over;
 }

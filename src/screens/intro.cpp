@@ -22,6 +22,7 @@
 #include "src/screens/credits.h"
 #include "src/main.h"
 #include "src/screens/menus.h"
+#include "src/screens/screen_common.h"
 #include "src/screens/screen_links.h"
 #include "src/game/text.h"
 
@@ -47,12 +48,6 @@ constexpr int PROMPT_SHOWN_TICKS = 60, PROMPT_BLINK_TICKS = 90;
 // ---------------------------------------------------------------- internal functions
 
 namespace {
-
-bool back_pressed() {
-  bool escape = q7f_use_key_press(ALLEGRO_KEY_ESCAPE);
-  bool back = q7f_use_key_press(ALLEGRO_KEY_BACK);
-  return escape || back;
-}
 
 void run_text_entry(APP_INSTANCE *app) {
   int result = mrb_text_entry_logic();
@@ -131,7 +126,7 @@ void go_back(APP_INSTANCE *app) {
 
 // The press that shows the page is used up, so it never also picks an item.
 void wait_for_first_press(APP_INSTANCE *app) {
-  if (back_pressed()) {
+  if (mrb_screen_back_pressed()) {
     q7f_exit();
     return;
   }
@@ -152,20 +147,11 @@ void handle_input(APP_INSTANCE *app) {
     return;
   }
   // While a name is typed, Escape belongs to the editor.
-  if (!app->text_entry && back_pressed()) {
+  if (!app->text_entry && mrb_screen_back_pressed()) {
     go_back(app);
     return;
   }
   mrb_intro_process_menu(app, app->menu[app->menu_state]);
-}
-
-void draw_backdrop(APP_INSTANCE *app) {
-  q7f_select_view(nullptr);
-  al_clear_to_color(app->level_color[0]);
-  q7f_select_view(app->main_view);
-  al_hold_bitmap_drawing(true);
-  mrb_link_background_render(app);
-  q7f_draw_bitmap(app->bitmap[MRB_IMAGE_BACKGROUND], q7f_color_white, 0, 0, 0, 0);
 }
 
 void draw_logo(APP_INSTANCE *app) {
@@ -278,7 +264,7 @@ void mrb_intro_logic(APP_INSTANCE *app) {
 }
 
 void mrb_intro_render(APP_INSTANCE *app) {
-  draw_backdrop(app);
+  mrb_screen_render_backdrop(app);
   if (!app->landscape || !app->show_menu) {
     draw_logo(app);
     mrb_credits_render(app, app->panel_x);

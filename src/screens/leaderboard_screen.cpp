@@ -10,19 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "q7f/graphics/bitmap.h"
-#include "q7f/input/keyboard.h"
 #include "q7f/q7f.h"
 #include "q7f/text/text.h"
 #include "q7f/input/touch.h"
-#include "q7f/core/view.h"
 #include "q7net/leaderboard.h"
 #include "src/game/high_scores.h"
-#include "src/screens/intro.h"
 #include "src/game/leaderboard.h"
 #include "src/main.h"
 #include "src/screens/menus.h"
-#include "src/screens/screen_links.h"
+#include "src/screens/screen_common.h"
 #include "src/game/text.h"
 
 // ---------------------------------------------------------------- constants
@@ -74,19 +70,6 @@ bool download_board(APP_INSTANCE *app, int mode) {
                                            MRB_LEADERBOARD_VERSION, mode_name(mode), MRB_LEADERBOARD_MODE_OPTION,
                                            BOARD_ROWS, false);
   return app->leaderboard != nullptr;
-}
-
-bool escape_pressed() {
-  bool escape = q7f_use_key_press(ALLEGRO_KEY_ESCAPE);
-  bool back = q7f_use_key_press(ALLEGRO_KEY_BACK);
-  return escape || back;
-}
-
-// Every touch slot with a new press; all of them are used up.
-bool any_touch_pressed() {
-  bool pressed = false;
-  for (int slot = 0; slot < Q7F_TOUCH_SLOTS; slot++) pressed = q7f_use_touch_press(slot) || pressed;
-  return pressed;
 }
 
 void leave(APP_INSTANCE *app) {
@@ -148,28 +131,10 @@ bool mrb_leaderboard_after_game(APP_INSTANCE *app, bool upload_due, bool skip_le
   return true;
 }
 
-void mrb_leaderboard_logic(APP_INSTANCE *app) {
-  mrb_link_background_logic(app);
-  if (app->landscape) {
-    bool touched = any_touch_pressed();
-    bool backed = escape_pressed();
-    bool button = app->input.button;
-    app->input.button = false;
-    if (touched || backed || button) leave(app);
-  } else if (!mrb_intro_process_menu(app, app->menu[app->menu_state]) && escape_pressed()) {
-    leave(app);
-  }
-  // Leaving resets the clock of the title screen, which counts on from there.
-  app->title_ticks++;
-}
+void mrb_leaderboard_logic(APP_INSTANCE *app) { mrb_screen_back_logic(app, leave); }
 
 void mrb_leaderboard_render(APP_INSTANCE *app) {
-  q7f_select_view(nullptr);
-  al_clear_to_color(app->level_color[0]);
-  q7f_select_view(app->main_view);
-  al_hold_bitmap_drawing(true);
-  mrb_link_background_render(app);
-  q7f_draw_bitmap(app->bitmap[MRB_IMAGE_BACKGROUND], q7f_color_white, 0, 0, 0, 0);
+  mrb_screen_render_backdrop(app);
   ALLEGRO_COLOR shadow = al_map_rgba_f(0, 0, 0, 0.5f);
   float width = static_cast<float>(app->main_view->virtual_width);
   mrb_shadow_text(app->font[MRB_FONT_LARGE], q7f_color_white, shadow, width / 2, TITLE_Y, -TITLE_SHADOW, TITLE_SHADOW,
@@ -195,12 +160,5 @@ void mrb_leaderboard_render(APP_INSTANCE *app) {
     mrb_shadow_text(app->font[MRB_FONT_NORMAL], color, shadow, width - ROW_MARGIN, y, -ROW_SHADOW, ROW_SHADOW,
                     Q7F_FONT_ALIGN_RIGHT, text);
   }
-  if (app->landscape) mrb_render_back_hint(app, MRB_FIELD_HEIGHT);
-  al_hold_bitmap_drawing(false);
-  mrb_intro_render_split(app);
-  if (app->landscape) return;
-  q7f_select_view(app->lower_view);
-  al_hold_bitmap_drawing(true);
-  mrb_render_menu_page(app->menu[app->menu_state]);
-  al_hold_bitmap_drawing(false);
+  mrb_screen_render_front(app);
 }

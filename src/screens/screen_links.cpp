@@ -4,6 +4,7 @@
 
 #include "src/game/bg_object.h"
 #include "src/game/game.h"
+#include "src/app/game_end.h"
 #include "src/game/leaderboard.h"
 #include "src/screens/leaderboard_screen.h"
 #include "src/main.h"
@@ -18,7 +19,7 @@ void mrb_link_start_game(APP_INSTANCE *app) {
 // The pause page's resume: the game screen restores its saved sub-state.
 void mrb_link_resume_game(APP_INSTANCE *app) { mrb_game_resume(app); }
 
-void mrb_link_end_game(APP_INSTANCE *app) { mrb_game_exit(app, true); }
+void mrb_link_end_game(APP_INSTANCE *app) { mrb_game_end(app, true); }
 
 void mrb_link_face_logic(APP_INSTANCE *app) { mrb_game_emo_logic(app); }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/store.h"
@@ -293,6 +294,52 @@ TEST_P(ServerTest, RefusesBadRequestsWithAnErrorAndChangesNothing) {
     EXPECT_EQ(rows(), before);
   }
   EXPECT_EQ(top(BOARD), board);
+}
+
+TEST_P(ServerTest, ABoardReadRightAfterAnAcknowledgedWriteShowsIt) {
+  // Boards are served from memory between writes; each read here follows a
+  // read of the same board, so a write the server did not forget would
+  // show up as the earlier reply.
+  std::string ann = new_key("Ann"), ben = new_key("Ben");
+  const std::string easy = "game=marblo&version=1.0&mode=easy&mode_option=none";
+  ASSERT_EQ(submit(ann, 500), "ack");
+  ASSERT_EQ(submit(ann, 50, easy), "ack");
+  const std::vector<std::string> reads = {BOARD, std::string(BOARD) + "&limit=1", std::string(BOARD) + "&ascend=true",
+                                          easy};
+  for (const std::string &query : reads) top(query);
+
+  ASSERT_EQ(submit(ben, 700), "ack");
+  EXPECT_EQ(top(BOARD), std::vector<Row>({{"Ben", encoded(700), "3"}, {"Ann", encoded(500), "3"}}));
+  EXPECT_EQ(top(std::string(BOARD) + "&limit=1"), std::vector<Row>({{"Ben", encoded(700), "3"}}));
+  ASSERT_EQ(submit(ann, 200), "ack");
+  EXPECT_EQ(top(std::string(BOARD) + "&ascend=true"),
+            std::vector<Row>({{"Ann", encoded(200), "3"}, {"Ben", encoded(700), "3"}}));
+  EXPECT_EQ(top(easy), std::vector<Row>({{"Ann", encoded(50), "3"}}));
+
+  // A new name shows on every board its user is on.
+  for (const std::string &query : reads) top(query);
+  ASSERT_EQ(body("set_user_name.php", "user_key=" + ann + "&user_name=Annie"), "ack");
+  EXPECT_EQ(top(easy), std::vector<Row>({{"Annie", encoded(50), "3"}}));
+  EXPECT_EQ(top(std::string(BOARD) + "&ascend=true")[0].name, "Annie");
+}
+
+TEST_P(ServerTest, AnotherServerOnTheSameDatabaseShowsAWriteWithinItsCacheTime) {
+  LeaderboardServer other;
+  ASSERT_TRUE(other.start(database_, {"--rate-limit", "0", "--board-cache-ms", "300"}));
+  httplib::Client reader("127.0.0.1", other.port());
+  auto other_top = [&] {
+    auto result = reader.Get("/scripts/leaderboards/query.php?" + std::string(BOARD));
+    return parse_rows(result ? result->body : "");
+  };
+  std::string ann = new_key("Ann");
+  ASSERT_EQ(submit(ann, 500), "ack");
+  const std::vector<Row> before = other_top();
+  ASSERT_EQ(before, std::vector<Row>({{"Ann", encoded(500), "3"}}));
+
+  ASSERT_EQ(submit(ann, 900), "ack");
+  ASSERT_EQ(body("set_user_name.php", "user_key=" + ann + "&user_name=Annie"), "ack");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(other_top(), std::vector<Row>({{"Annie", encoded(900), "3"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServerTest, testing::Values("sqlite", "postgres"),

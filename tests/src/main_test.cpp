@@ -1,11 +1,14 @@
 // The marblo program as a player starts it, on a screen with a window
 // manager: its window sizes, the close button, screenshots and the user data
 // written at the first start.
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_image.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -233,6 +236,67 @@ double share_of_still_pixels_matching(const StillPicture &a, const StillPicture 
   return *compared ? static_cast<double>(matching) / static_cast<double>(*compared) : 0;
 }
 
+// The window's size once it has not changed for 0.6 s, as after a burst of
+// mode switches whose count the game may have merged or a resize from
+// outside; false when it keeps changing.
+bool settled_window_size(unsigned long window, int *width, int *height) {
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  auto since = Clock::now();
+  int last_width = 0, last_height = 0;
+  while (Clock::now() < deadline) {
+    if (!window_size(window, width, height)) continue;
+    if (*width != last_width || *height != last_height) {
+      last_width = *width;
+      last_height = *height;
+      since = Clock::now();
+    } else if (Clock::now() - since >= std::chrono::milliseconds(600)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Text pixels: bright in red and green (the white and yellow letters), which
+// neither the drifting silhouettes nor the changing blue behind them are.
+bool text_pixel(unsigned red, unsigned green) { return red >= 0xB0 && green >= 0xB0; }
+
+// How many pixels of the 540 x 520 virtual display's page are text in the
+// window (sampled at the middle of each virtual pixel in the letterboxed
+// picture) and not in the stored reference picture of the page, or the
+// other way round; -1 when the reference cannot be read. Only the text is
+// compared, since the background never holds still.
+int text_pixels_differing_from_reference(const WindowImage &shown, const char *reference) {
+  if (shown.pixels.empty() || !al_init() || !al_init_image_addon()) return -1;
+  const char *source = std::getenv("MARBLO_SOURCE_DIR");
+  std::string path = std::string(source ? source : ".") + "/tests/reference/" + reference + ".png";
+  al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+  std::unique_ptr<ALLEGRO_BITMAP, decltype(&al_destroy_bitmap)> expected(al_load_bitmap(path.c_str()),
+                                                                          al_destroy_bitmap);
+  if (!expected || al_get_bitmap_width(expected.get()) != 540 || al_get_bitmap_height(expected.get()) != 520) return -1;
+  int differing = 0;
+  for (int y = 0; y < 520; y++) {
+    for (int x = 0; x < 540; x++) {
+      unsigned char r, g, b;
+      al_unmap_rgb(al_get_pixel(expected.get(), x, y), &r, &g, &b);
+      WindowPoint point = virtual_to_window(shown.width, shown.height, x + 0.5f, y + 0.5f);
+      bool inside = point.x >= 0 && point.y >= 0 && point.x < shown.width && point.y < shown.height;
+      uint32_t pixel = inside ? shown.pixels[static_cast<size_t>(point.y) * shown.width + point.x] : 0;
+      if (text_pixel(r, g) != text_pixel(pixel >> 16 & 255, pixel >> 8 & 255)) differing++;
+    }
+  }
+  return differing;
+}
+
+// The setup's first page shows its text where its reference picture has it,
+// a few frames after the window settled; the edges of the scaled letters
+// may differ on 0.5 % of the virtual display.
+void expect_upload_page_laid_out(unsigned long window) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int differing = text_pixels_differing_from_reference(capture_window(window), "upload_page");
+  EXPECT_GE(differing, 0) << "the reference could be read";
+  EXPECT_LE(differing, 540 * 520 / 200);
+}
+
 TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
   ASSERT_TRUE(write_file(settings_, "[Q7F]\nforce_window=true\n"));
   {
@@ -259,6 +323,33 @@ TEST_F(Program, F11AndAltEnterSwitchFullscreenAndTheNextStartKeepsTheMode) {
     size_t compared = 0;
     EXPECT_GE(share_of_still_pixels_matching(before, after, 8, &compared), 0.99);
     EXPECT_GT(compared, 2000u) << "the page's text is there to compare";
+
+    // Quick bursts of two switches, the second pressed while the first is
+    // under way, end in either mode (presses within one tick count once),
+    // with the page laid out for the window's real shape, the pointer off
+    // every item. Whether a burst leaves a late resize event behind depends
+    // on the window manager's timing, hence several.
+    point_at_virtual(window, 20, 20, false);
+    for (int burst = 0; burst < 3; burst++) {
+      ASSERT_TRUE(run_command({"xdotool", "windowfocus", "--sync", std::to_string(window)}));
+      ASSERT_TRUE(run_command({"xdotool", "key", "--delay", "60", "F11", "F11"}));
+      ASSERT_TRUE(settled_window_size(window, &width, &height));
+      SCOPED_TRACE(testing::Message() << "burst " << burst << " ended at " << width << " x " << height);
+      expect_upload_page_laid_out(window);
+    }
+
+    // Back in a window, the player drags it to another shape: the page is
+    // laid out for it as at start-up, and a click on "No" lands.
+    if (width == 1920) {
+      EXPECT_TRUE(press_until_size(window, "F11", 945, 910));
+    }
+    ASSERT_TRUE(run_command({"xdotool", "windowsize", std::to_string(window), "1200", "640"}));
+    ASSERT_TRUE(settled_window_size(window, &width, &height));
+    EXPECT_EQ(width, 1200);
+    EXPECT_EQ(height, 640);
+    expect_upload_page_laid_out(window);
+    click_virtual(window, 270, 284);
+    EXPECT_TRUE(wait_for_text(user_data_, "Upload Scores=false", std::chrono::seconds(4)));
 
     EXPECT_TRUE(press_until_size(window, "F11", 1920, 1080));
     EXPECT_EQ(game.close(), 0);

@@ -2,6 +2,7 @@
 #include "support/game_fixture.h"
 
 #include "src/game/game.h"
+#include "src/app/game_end.h"
 #include "src/game/particle.h"
 
 namespace q7f_test {
@@ -22,7 +23,7 @@ void start_seeded_game(APP_INSTANCE *app, uint32_t seed, int mode) {
 }
 
 void game_tick(APP_INSTANCE *app) {
-  mrb_game_logic(app);
+  mrb_game_screen_logic(app);
   mrb_particles_logic(app);
 }
 

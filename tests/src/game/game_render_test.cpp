@@ -13,6 +13,7 @@
 #include "q7f/core/view.h"
 #include "src/game/bg_object.h"
 #include "src/game/game.h"
+#include "src/app/game_end.h"
 #include "src/main.h"
 #include "src/game/particle.h"
 #include "support/framework.h"
@@ -77,7 +78,7 @@ class GameFrame : public testing::Test {
       app_->input.button = app_->game.game_state == MRB_GAME_WAITING;
       app_->input.move_x = 0.6f;
       app_->input.move_y = 0.8f;
-      mrb_game_logic(app_);
+      mrb_game_screen_logic(app_);
       mrb_particles_logic(app_);
     }
   }

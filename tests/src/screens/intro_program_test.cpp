@@ -98,8 +98,11 @@ TEST(IntroProgram, TheKeysRunTheSetupTheOptionsAndThePrivacyNoticeAndTheChoicesO
     }
 
     // The setup leaves the keys on "Play"; one step up is "Privacy", whose
-    // notice fills the screen until "Back".
-    WindowImage main_page = steady_picture(window);
+    // notice fills the screen until "Back". The main page's title never
+    // holds still, so its picture is taken once the last answer has been
+    // saved and the page has had a few frames.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    WindowImage main_page = capture_window(window);
     key(window, "Up");
     key(window, "Return");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

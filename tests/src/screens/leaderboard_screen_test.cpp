@@ -25,6 +25,7 @@
 #include "q7net/q7net.h"
 #include "src/game/bg_object.h"
 #include "src/game/game.h"
+#include "src/app/game_end.h"
 #include "src/game/leaderboard.h"
 #include "src/screens/leaderboard_screen.h"
 #include "src/main.h"
@@ -235,7 +236,7 @@ TEST_F(LeaderboardScreen, EndOfAGameShowsPlayAgainWithThisGamesRowOrTheMenus) {
     server.rows = {{"Bob", 9000}, {"Ann", 1250}};
     server.board_available = c.available;
     server.requests.clear();
-    mrb_game_exit(app_.get(), c.quit);
+    mrb_game_end(app_.get(), c.quit);
     EXPECT_EQ(requests_to("http://s/submit"), c.submits);
     EXPECT_EQ(requests_to("http://s/board"), c.downloads);
     EXPECT_EQ(app_->state, c.state);

@@ -1,0 +1,81 @@
+// The board reply cache. Readers share the lock; a reply is made outside it,
+// so a slow query never holds up the readers of other boards.
+#include "server/board_cache.h"
+
+namespace {
+
+// Replies kept at most: a reply is at most 100 rows of bounded text, so
+// this bounds the cache to a few megabytes whatever boards clients ask for.
+constexpr std::size_t MAX_ENTRIES = 1024;
+
+// The board as one text; no field holds a control character, so the
+// separator cannot occur inside one.
+std::string board_key(const BoardId &board) {
+  constexpr char SEPARATOR = '\x1f';
+  std::string key = board.game;
+  for (const std::string *field : {&board.version, &board.mode, &board.mode_option}) {
+    key += SEPARATOR;
+    key += *field;
+  }
+  return key;
+}
+
+int order_key(bool ascend, int limit) { return limit * 2 + (ascend ? 1 : 0); }
+
+}  // namespace
+
+bool BoardCache::find(const BoardId &board, bool ascend, int limit, std::string *reply, Ticket *ticket,
+                      Clock::time_point now) {
+  if (time_to_live_ <= Clock::duration::zero()) return false;
+  std::string key = board_key(board);
+  std::shared_lock lock(mutex_);
+  *ticket = {writes_, now};
+  auto replies = boards_.find(key);
+  if (replies == boards_.end()) return false;
+  auto entry = replies->second.find(order_key(ascend, limit));
+  if (entry == replies->second.end() || now - entry->second.made >= time_to_live_) return false;
+  *reply = entry->second.reply;
+  return true;
+}
+
+void BoardCache::keep(const BoardId &board, bool ascend, int limit, const std::string &reply, Ticket ticket,
+                      Clock::time_point now) {
+  if (time_to_live_ <= Clock::duration::zero()) return;
+  std::string key = board_key(board);
+  std::lock_guard lock(mutex_);
+  // A write since the reader looked may have been committed after its query
+  // read the board, and would then be missing from this reply.
+  if (ticket.writes != writes_) return;
+  if (entries_ >= MAX_ENTRIES) drop_expired(now);
+  if (entries_ >= MAX_ENTRIES) return;
+  auto [entry, added] = boards_[key].insert_or_assign(order_key(ascend, limit), Entry{reply, ticket.looked});
+  if (added) entries_++;
+}
+
+void BoardCache::forget(const BoardId &board) {
+  std::string key = board_key(board);
+  std::lock_guard lock(mutex_);
+  writes_++;
+  if (auto replies = boards_.find(key); replies != boards_.end()) {
+    entries_ -= replies->second.size();
+    boards_.erase(replies);
+  }
+}
+
+void BoardCache::forget_all() {
+  std::lock_guard lock(mutex_);
+  writes_++;
+  boards_.clear();
+  entries_ = 0;
+}
+
+void BoardCache::drop_expired(Clock::time_point now) {
+  for (auto board = boards_.begin(); board != boards_.end();) {
+    std::erase_if(board->second, [&](const auto &item) {
+      bool expired = now - item.second.made >= time_to_live_;
+      if (expired) entries_--;
+      return expired;
+    });
+    board = board->second.empty() ? boards_.erase(board) : std::next(board);
+  }
+}
