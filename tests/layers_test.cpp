@@ -56,10 +56,11 @@ constexpr Exception upward_on_purpose[] = {
     // brings it back on the new one: the registered resources and atlases.
     {"q7f/core/display_resources.cpp", "q7f/graphics/atlas.h"},
     {"q7f/core/display_resources.cpp", "q7f/graphics/resource.h"},
-    // The game screen opens the pause page and the play-again page of the
-    // menus over the running game.
+    // The game screen opens the pause page of the menus over the running
+    // game.
     {"src/game/game_pause.cpp", "src/screens/menus.h"},
-    {"src/game/game_flow.cpp", "src/screens/menus.h"},
+    // The menus' links to the game end a game from the pause page's "Quit".
+    {"src/screens/screen_links.cpp", "src/app/game_end.h"},
     // The fullscreen item of the options page switches the window's mode.
     {"src/screens/menu_procs.cpp", "src/app/window.h"},
 };
