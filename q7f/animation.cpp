@@ -10,6 +10,7 @@
 
 #include "q7f/internal/animation.h"
 #include "q7f/internal/bitmap.h"
+#include "q7f/raii.h"
 #include "q7f/resource.h"
 #include "q7f/q7f.h"
 

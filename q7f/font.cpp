@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "q7f/raii.h"
 #include "q7f/resource.h"
 #include "q7f/internal/font.h"
 

@@ -10,6 +10,7 @@
 
 #include "q7f/bitmap.h"
 #include "q7f/q7f.h"
+#include "q7f/raii.h"
 #include "q7f/rng.h"
 #include "q7f/view.h"
 #include "src/main.h"

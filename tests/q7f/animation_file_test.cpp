@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "q7f/animation.h"
+#include "q7f/raii.h"
 #include "q7f/resource.h"
 #include "support/framework.h"
 #include "support/images.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "q7f/bitmap.h"
+#include "q7f/raii.h"
 #include "support/framework.h"
 #include "support/images.h"
 
