@@ -25,6 +25,7 @@
 
 #include "avc/encoder.h"
 #include "q7f/core/debug.h"
+#include "q7f/core/raii.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -84,11 +85,8 @@ volatile sig_atomic_t stop_requested = 0;
 // Set by the mixer thread when a write of the audio file falls short.
 std::atomic<bool> audio_write_failed{false};
 
-struct BitmapDeleter {
-  void operator()(ALLEGRO_BITMAP *bitmap) const { al_destroy_bitmap(bitmap); }
-};
 // The last frame of the frame pass, shown behind the audio pass's progress.
-std::unique_ptr<ALLEGRO_BITMAP, BitmapDeleter> last_frame;
+Q7fOwner<ALLEGRO_BITMAP, al_destroy_bitmap> last_frame;
 
 }  // namespace
 
@@ -97,13 +95,6 @@ std::unique_ptr<ALLEGRO_BITMAP, BitmapDeleter> last_frame;
 namespace {
 
 bool fail(const std::string &line) { return avc_fail(line); }
-
-struct TimerDeleter {
-  void operator()(ALLEGRO_TIMER *timer) const { al_destroy_timer(timer); }
-};
-struct QueueDeleter {
-  void operator()(ALLEGRO_EVENT_QUEUE *queue) const { al_destroy_event_queue(queue); }
-};
 
 // The default mixer when it mixes float stereo, the format the callbacks read.
 ALLEGRO_MIXER *capture_mixer() {
@@ -188,7 +179,7 @@ class StopKeys {
   }
 
  private:
-  std::unique_ptr<ALLEGRO_EVENT_QUEUE, QueueDeleter> queue_;
+  Q7fOwner<ALLEGRO_EVENT_QUEUE, al_destroy_event_queue> queue_;
 };
 
 std::string system_temp_folder() {
@@ -203,23 +194,18 @@ std::string system_temp_folder() {
 }
 
 ALLEGRO_BITMAP *create_frame_bitmap(ALLEGRO_DISPLAY *display) {
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+  Q7fSavedState state(ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
   al_set_target_backbuffer(display);
   al_set_new_bitmap_flags(ALLEGRO_VIDEO_BITMAP);
-  ALLEGRO_BITMAP *bitmap = al_create_bitmap(al_get_display_width(display), al_get_display_height(display));
-  al_restore_state(&state);
-  return bitmap;
+  return al_create_bitmap(al_get_display_width(display), al_get_display_height(display));
 }
 
 // Shows the progress screen at once.
 void show_preview(ALLEGRO_DISPLAY *display, ALLEGRO_BITMAP *frame, const AVC_PROGRESS &progress) {
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+  Q7fSavedState state(ALLEGRO_STATE_TARGET_BITMAP);
   avc_draw_progress(display, frame, progress);
   al_set_target_backbuffer(display);
   al_flip_display();
-  al_restore_state(&state);
 }
 
 // The window's and the terminal's view of a pass, each updated a few times a
@@ -454,8 +440,8 @@ bool avc_capture_audio(AVC_LOGIC_PROC logic_proc, int fps, void *data) {
   ALLEGRO_MIXER *mixer = capture_mixer();
   if (!mixer || !logic_proc || fps <= 0) return fail("the sound cannot be captured.");
   if (!*avc_temp_folder()) return fail("could not make a temporary folder for the capture.");
-  std::unique_ptr<ALLEGRO_EVENT_QUEUE, QueueDeleter> queue(al_create_event_queue());
-  std::unique_ptr<ALLEGRO_TIMER, TimerDeleter> timer(al_create_timer(1.0 / fps));
+  Q7fOwner<ALLEGRO_EVENT_QUEUE, al_destroy_event_queue> queue(al_create_event_queue());
+  Q7fOwner<ALLEGRO_TIMER, al_destroy_timer> timer(al_create_timer(1.0 / fps));
   if (!queue || !timer) return fail("could not create the capture's timer.");
   if (!open_audio_file()) return fail("could not create the capture's sound file.");
   audio_write_failed = false;

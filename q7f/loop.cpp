@@ -18,6 +18,7 @@
 #include "q7f/input/mouse.h"
 #include "q7f/audio/music.h"
 #include "q7f/q7f.h"
+#include "q7f/core/raii.h"
 #include "q7f/input/touch.h"
 #include "q7f/internal/joystick.h"
 
@@ -63,10 +64,9 @@ void handle_resize() {
   al_acknowledge_resize(q7f_display);
   // Without OpenGL the renderer loses its textures when the size changes.
   if (!(al_get_display_flags(q7f_display) & ALLEGRO_OPENGL)) {
-    if (q7f_timer) al_stop_timer(q7f_timer);
+    Q7fTimerPause pause(q7f_timer);
     _q7f_unload_display_resources();
     _q7f_reload_display_resources();
-    if (q7f_timer) al_start_timer(q7f_timer);
   }
   handle_view_resize();
   write_display_size();
@@ -93,10 +93,9 @@ void resume_drawing(ALLEGRO_DISPLAY *display) {
 }
 
 void display_found() {
-  if (q7f_timer) al_stop_timer(q7f_timer);
+  Q7fTimerPause pause(q7f_timer);
   _q7f_unload_display_resources();
   _q7f_reload_display_resources();
-  if (q7f_timer) al_start_timer(q7f_timer);
 }
 
 void dispatch(ALLEGRO_EVENT *event) {

@@ -33,7 +33,7 @@ struct InternalHeader {
   const char *layer;
 };
 constexpr InternalHeader internal_headers[] = {
-    {"core", "q7f/core"},         {"raii", "q7f/core"},          {"format_io", "q7f/core"},
+    {"core", "q7f/core"},          {"format_io", "q7f/core"},
     {"view", "q7f/core"},         {"bitmap", "q7f/graphics"},    {"png", "q7f/graphics"},
     {"icon", "q7f/core"},     {"resource", "q7f/graphics"},  {"music", "q7f/audio"},
     {"input", "q7f/input"},       {"mouse", "q7f/input"},        {"touch", "q7f/input"},

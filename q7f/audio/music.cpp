@@ -15,6 +15,7 @@
 #include "q7f/core/state.h"
 #include "q7f/audio/sound.h"
 #include "q7f/internal/music.h"
+#include "q7f/core/raii.h"
 
 // Allegro's trace log, on the channel the framework has always used for music.
 #define MUSIC_TRACE ALLEGRO_TRACE_CHANNEL_LEVEL("android", 0)
@@ -61,9 +62,8 @@ bool pause_pending = false;
 
 void set_music_state(int state) {
   if (!q7f_music_state_mutex) q7f_music_state_mutex = al_create_mutex();
-  if (q7f_music_state_mutex) al_lock_mutex(q7f_music_state_mutex);
+  Q7fMutexLock lock(q7f_music_state_mutex);
   q7f_music_state = state;
-  if (q7f_music_state_mutex) al_unlock_mutex(q7f_music_state_mutex);
 }
 
 // Destroys the stream and reports silence. The caller holds the music mutex.
@@ -115,7 +115,7 @@ bool load_music_locked() {
 
 void *q7f_play_music_thread(ALLEGRO_THREAD *, void *) {
   MUSIC_TRACE("music thread start\n");
-  al_lock_mutex(q7f_music_mutex);
+  Q7fMutexLock lock(q7f_music_mutex);
   q7f_music_gain = 1.0f;
   // The state stays "loading" while the old music is replaced.
   if (q7f_stream) {
@@ -125,18 +125,16 @@ void *q7f_play_music_thread(ALLEGRO_THREAD *, void *) {
   // The state is settled before the mutex is released, so that a pause that
   // was waiting for the load is not overwritten by "playing".
   const bool loaded = load_music_locked();
-  al_lock_mutex(q7f_music_state_mutex);
+  Q7fMutexLock state_lock(q7f_music_state_mutex);
   if (loaded && pause_pending) al_set_audio_stream_playing(q7f_stream, false);
   q7f_music_state = !loaded ? Q7F_MUSIC_STOPPED : pause_pending ? Q7F_MUSIC_PAUSED : Q7F_MUSIC_PLAYING;
   pause_pending = false;
-  al_unlock_mutex(q7f_music_state_mutex);
-  al_unlock_mutex(q7f_music_mutex);
   return nullptr;
 }
 
 // One step: apply the fade level, then lower it. True while the fade goes on.
 bool fade_step() {
-  al_lock_mutex(q7f_music_mutex);
+  Q7fMutexLock lock(q7f_music_mutex);
   bool going = q7f_stream != nullptr;
   if (going && q7f_music_target_volume <= 0.0f) {
     destroy_stream_locked();
@@ -145,7 +143,6 @@ bool fade_step() {
     al_set_audio_stream_gain(q7f_stream, q7f_music_target_volume * q7f_music_gain);
     q7f_music_target_volume -= q7f_music_fade_speed / Q7F_MUSIC_FADE_STEPS_PER_SECOND;
   }
-  al_unlock_mutex(q7f_music_mutex);
   return going;
 }
 
@@ -158,32 +155,28 @@ void *q7f_fade_music_thread(ALLEGRO_THREAD *thread, void *) {
 
 bool stream_exists() {
   if (!q7f_music_mutex) return false;
-  al_lock_mutex(q7f_music_mutex);
-  const bool exists = q7f_stream != nullptr;
-  al_unlock_mutex(q7f_music_mutex);
-  return exists;
+  Q7fMutexLock lock(q7f_music_mutex);
+  return q7f_stream != nullptr;
 }
 
 // While the music thread loads, a pause or resume is left for it to apply:
 // the caller must not wait for the load. True when it was left so.
 bool leave_to_loader(bool playing) {
   if (!q7f_music_state_mutex) return false;
-  al_lock_mutex(q7f_music_state_mutex);
+  Q7fMutexLock lock(q7f_music_state_mutex);
   const bool loading = q7f_music_state == Q7F_MUSIC_LOADING;
   if (loading) pause_pending = !playing;
-  al_unlock_mutex(q7f_music_state_mutex);
   return loading;
 }
 
 // Pauses or resumes the stream, when there is one.
 void set_music_playing(bool playing) {
   if (!q7f_music_mutex || leave_to_loader(playing)) return;
-  al_lock_mutex(q7f_music_mutex);
+  Q7fMutexLock lock(q7f_music_mutex);
   if (q7f_stream) {
     al_set_audio_stream_playing(q7f_stream, playing);
     set_music_state(playing ? Q7F_MUSIC_PLAYING : Q7F_MUSIC_PAUSED);
   }
-  al_unlock_mutex(q7f_music_mutex);
 }
 
 }  // namespace
@@ -219,10 +212,8 @@ bool q7f_play_music(const char *fn) {
 void q7f_stop_music() {
   join_thread(fade_thread);
   join_thread(q7f_music_thread);
-  if (!q7f_music_mutex) return;
-  al_lock_mutex(q7f_music_mutex);
+  Q7fMutexLock lock(q7f_music_mutex);
   destroy_stream_locked();
-  al_unlock_mutex(q7f_music_mutex);
 }
 
 void q7f_pause_music() { set_music_playing(false); }
@@ -230,43 +221,31 @@ void q7f_pause_music() { set_music_playing(false); }
 void q7f_resume_music() { set_music_playing(true); }
 
 void q7f_set_music_volume(float volume) {
-  if (!q7f_music_mutex) {
-    q7f_music_volume = q7f_new_music_volume = volume;
-    return;
-  }
-  al_lock_mutex(q7f_music_mutex);
+  Q7fMutexLock lock(q7f_music_mutex);
   q7f_music_volume = q7f_new_music_volume = volume;
   if (q7f_stream) al_set_audio_stream_gain(q7f_stream, volume * q7f_music_gain);
-  al_unlock_mutex(q7f_music_mutex);
 }
 
 void q7f_set_new_music_volume(float volume) {
-  if (q7f_music_mutex) al_lock_mutex(q7f_music_mutex);
+  Q7fMutexLock lock(q7f_music_mutex);
   q7f_new_music_volume = volume;
-  if (q7f_music_mutex) al_unlock_mutex(q7f_music_mutex);
 }
 
 float q7f_get_music_volume() {
-  if (!q7f_music_mutex) return q7f_music_volume;
-  al_lock_mutex(q7f_music_mutex);
-  const float volume = q7f_music_volume;
-  al_unlock_mutex(q7f_music_mutex);
-  return volume;
+  Q7fMutexLock lock(q7f_music_mutex);
+  return q7f_music_volume;
 }
 
 int q7f_get_music_state() {
   if (!q7f_music_state_mutex) return Q7F_MUSIC_STOPPED;
-  al_lock_mutex(q7f_music_state_mutex);
-  const int state = q7f_music_state;
-  al_unlock_mutex(q7f_music_state_mutex);
-  return state;
+  Q7fMutexLock lock(q7f_music_state_mutex);
+  return q7f_music_state;
 }
 
 void q7f_disable_music_looping() {
   // The music thread reads the switch while it holds the music mutex.
-  if (q7f_music_mutex) al_lock_mutex(q7f_music_mutex);
+  Q7fMutexLock lock(q7f_music_mutex);
   q7f_music_looping_disabled = true;
-  if (q7f_music_mutex) al_unlock_mutex(q7f_music_mutex);
 }
 
 void _q7f_shutdown_music() {
@@ -282,10 +261,11 @@ void q7f_fade_out_music(float speed) {
   // A speed that never reaches silence would leave the fade running forever.
   if (!(speed > 0.0f) || !stream_exists()) return;
   join_thread(fade_thread);
-  al_lock_mutex(q7f_music_mutex);
-  q7f_music_fade_speed = speed;
-  q7f_music_target_volume = q7f_music_volume;
-  al_unlock_mutex(q7f_music_mutex);
+  {
+    Q7fMutexLock lock(q7f_music_mutex);
+    q7f_music_fade_speed = speed;
+    q7f_music_target_volume = q7f_music_volume;
+  }
   fade_thread = al_create_thread(q7f_fade_music_thread, nullptr);
   if (fade_thread) al_start_thread(fade_thread);
 }

@@ -8,15 +8,12 @@
 
 #include "q7f/core/state.h"
 #include "q7f/internal/icon.h"
+#include "q7f/core/raii.h"
 
 namespace {
 
-struct BitmapDeleter {
-  void operator()(ALLEGRO_BITMAP *bitmap) const { al_destroy_bitmap(bitmap); }
-};
-
 // Memory bitmaps: they belong to no display, so they outlive any of them.
-std::vector<std::unique_ptr<ALLEGRO_BITMAP, BitmapDeleter>> icons;
+std::vector<Q7fOwner<ALLEGRO_BITMAP, al_destroy_bitmap>> icons;
 
 ALLEGRO_BITMAP *load_memory_bitmap(const char *file) {
   int saved_flags = al_get_new_bitmap_flags();

@@ -10,6 +10,7 @@
 
 #include "q7f/internal/animation.h"
 #include "q7f/internal/bitmap.h"
+#include "q7f/core/raii.h"
 #include "q7f/graphics/resource.h"
 #include "q7f/core/state.h"
 

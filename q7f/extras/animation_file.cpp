@@ -19,6 +19,7 @@
 #include "q7f/core/file.h"
 #include "q7f/internal/animation.h"
 #include "q7f/internal/format_io.h"
+#include "q7f/core/raii.h"
 
 // ---------------------------------------------------------------- constants and types
 
@@ -38,20 +39,9 @@ struct LoadRequest {
   int flags;
 };
 
-struct FileCloser {
-  void operator()(ALLEGRO_FILE *file) const { al_fclose(file); }
-};
-using FilePtr = std::unique_ptr<ALLEGRO_FILE, FileCloser>;
-
-struct ConfigDeleter {
-  void operator()(ALLEGRO_CONFIG *config) const { al_destroy_config(config); }
-};
-using ConfigPtr = std::unique_ptr<ALLEGRO_CONFIG, ConfigDeleter>;
-
-struct DataDeleter {
-  void operator()(Q7F_ANIMATION_DATA *data) const { _q7f_destroy_animation_data(data); }
-};
-using DataPtr = std::unique_ptr<Q7F_ANIMATION_DATA, DataDeleter>;
+using FilePtr = Q7fFilePtr;
+using ConfigPtr = Q7fConfigPtr;
+using DataPtr = Q7fOwner<Q7F_ANIMATION_DATA, _q7f_destroy_animation_data>;
 
 // ---------------------------------------------------------------- reading
 

@@ -15,6 +15,7 @@
 #include "q7f/core/debug.h"
 #include "q7f/internal/collision_map.h"
 #include "q7f/internal/format_io.h"
+#include "q7f/core/raii.h"
 
 // ---------------------------------------------------------------- shared look-ups
 
@@ -68,10 +69,7 @@ constexpr int MAP_VERSION = 0;
 // Every tile in a file takes at least its four flag bytes.
 constexpr int64_t MIN_TILE_BYTES = 4;
 
-struct MapDeleter {
-  void operator()(Q7F_COLLISION_TILEMAP *map) const { q7f_destroy_collision_tilemap(map); }
-};
-using MapPtr = std::unique_ptr<Q7F_COLLISION_TILEMAP, MapDeleter>;
+using MapPtr = Q7fOwner<Q7F_COLLISION_TILEMAP, q7f_destroy_collision_tilemap>;
 
 // ---------------------------------------------------------------- internal functions
 

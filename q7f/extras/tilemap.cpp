@@ -11,6 +11,7 @@
 
 #include "q7f/internal/format_io.h"
 #include "q7f/core/view.h"
+#include "q7f/core/raii.h"
 
 // ---------------------------------------------------------------- constants and types
 
@@ -23,15 +24,8 @@ constexpr int64_t TILE_NUMBER_BYTES = 2;
 // on each side and one for the rounding of the first.
 constexpr int EXTRA_CELLS = 3;
 
-struct TilemapDeleter {
-  void operator()(Q7F_TILEMAP *tilemap) const { q7f_destroy_tilemap(tilemap); }
-};
-using TilemapPtr = std::unique_ptr<Q7F_TILEMAP, TilemapDeleter>;
-
-struct LayerDeleter {
-  void operator()(Q7F_TILEMAP_LAYER *layer) const { q7f_destroy_tilemap_layer(layer); }
-};
-using LayerPtr = std::unique_ptr<Q7F_TILEMAP_LAYER, LayerDeleter>;
+using TilemapPtr = Q7fOwner<Q7F_TILEMAP, q7f_destroy_tilemap>;
+using LayerPtr = Q7fOwner<Q7F_TILEMAP_LAYER, q7f_destroy_tilemap_layer>;
 
 // ---------------------------------------------------------------- internal functions
 

@@ -8,6 +8,7 @@
 #include "q7f/core/debug.h"
 #include "q7f/core/file.h"
 #include "q7f/internal/format_io.h"
+#include "q7f/core/raii.h"
 #include "q7f/extras/tilemap.h"
 
 // ---------------------------------------------------------------- constants and types
@@ -23,15 +24,8 @@ constexpr int ALL_EDGES = Q7F_ATLAS_EXTEND_LEFT | Q7F_ATLAS_EXTEND_RIGHT | Q7F_A
 // (signature, version, two counts, flags), its flags and its frame count.
 constexpr int64_t MIN_TILE_BYTES = 11 + 1 + 2 + 2 + 4 + 4 + 4;
 
-struct TilesetDeleter {
-  void operator()(Q7F_TILESET *tileset) const { q7f_destroy_tileset(tileset); }
-};
-using TilesetPtr = std::unique_ptr<Q7F_TILESET, TilesetDeleter>;
-
-struct TileDeleter {
-  void operator()(Q7F_TILE *tile) const { q7f_destroy_tile(tile); }
-};
-using TilePtr = std::unique_ptr<Q7F_TILE, TileDeleter>;
+using TilesetPtr = Q7fOwner<Q7F_TILESET, q7f_destroy_tileset>;
+using TilePtr = Q7fOwner<Q7F_TILE, q7f_destroy_tile>;
 
 // ---------------------------------------------------------------- internal functions
 

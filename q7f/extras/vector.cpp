@@ -1,5 +1,6 @@
 // Vector objects and fonts: building, file formats and drawing through the
 // current view's projection. Builds on the views and the primitives addon.
+#include "q7f/core/raii.h"
 #include "q7f/extras/vector.h"
 #include "q7f/core/file.h"
 
@@ -24,15 +25,8 @@ constexpr int NO_VERSION = -1;
 // Lines are drawn through pixel centres.
 constexpr float PIXEL_CENTRE = 0.5f;
 
-struct ObjectDeleter {
-  void operator()(Q7F_VECTOR_OBJECT *object) const { q7f_destroy_vector_object(object); }
-};
-using ObjectPtr = std::unique_ptr<Q7F_VECTOR_OBJECT, ObjectDeleter>;
-
-struct FontDeleter {
-  void operator()(Q7F_VECTOR_FONT *font) const { q7f_destroy_vector_font(font); }
-};
-using FontPtr = std::unique_ptr<Q7F_VECTOR_FONT, FontDeleter>;
+using ObjectPtr = Q7fOwner<Q7F_VECTOR_OBJECT, q7f_destroy_vector_object>;
+using FontPtr = Q7fOwner<Q7F_VECTOR_FONT, q7f_destroy_vector_font>;
 
 // How one drawing call places and colours segments.
 struct Placement {

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "q7f/graphics/bitmap.h"
+#include "q7f/core/raii.h"
 
 Q7F_ATLAS *q7f_atlas[Q7F_MAX_ATLASES] = {};
 int q7f_atlases = 0;
@@ -27,11 +28,11 @@ void target_page(ALLEGRO_BITMAP *page) {
 
 // A cleared page. Not preserved: it is rebuilt after display loss.
 ALLEGRO_BITMAP *make_page(int w, int h) {
-  ALLEGRO_STATE parameters;
-  al_store_state(&parameters, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
-  al_set_new_bitmap_flags(al_get_new_bitmap_flags() | ALLEGRO_NO_PRESERVE_TEXTURE);
-  ALLEGRO_BITMAP *page = al_create_bitmap(w, h);
-  al_restore_state(&parameters);
+  ALLEGRO_BITMAP *page = nullptr;
+  {
+    Q7F_UNPRESERVED_BITMAPS unpreserved;
+    page = al_create_bitmap(w, h);
+  }
   if (!page) return nullptr;
   Q7F_DRAWING_STATE state;
   target_page(page);

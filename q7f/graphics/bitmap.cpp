@@ -23,7 +23,7 @@
 #include "q7f/core/view.h"
 #include "q7f/internal/bitmap.h"
 #include "q7f/internal/png.h"
-#include "q7f/internal/raii.h"
+#include "q7f/core/raii.h"
 #include "q7f/internal/resource.h"
 
 // ---------------------------------------------------------------- constants and types

@@ -92,19 +92,6 @@ void q7f_draw_scaled_rotated_bitmap_region(Q7F_BITMAP *bp, float sx, float sy, f
 void q7f_draw_bitmap_region(Q7F_BITMAP *bp, ALLEGRO_COLOR tint, float sx, float sy, float sw,
                             float sh, float x, float y, float z, int flags);
 
-// Saves the target bitmap, blender and transform and puts them back when it
-// goes out of scope.
-class Q7F_DRAWING_STATE {
- public:
-  Q7F_DRAWING_STATE() { al_store_state(&saved_, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_BLENDER | ALLEGRO_STATE_TRANSFORM); }
-  ~Q7F_DRAWING_STATE() { al_restore_state(&saved_); }
-  Q7F_DRAWING_STATE(const Q7F_DRAWING_STATE &) = delete;
-  Q7F_DRAWING_STATE &operator=(const Q7F_DRAWING_STATE &) = delete;
-
- private:
-  ALLEGRO_STATE saved_;
-};
-
 // Makes the bitmap the target with an identity transform and no clipping, so
 // that drawing lands on whole pixels.
 void q7f_target_bitmap_untransformed(ALLEGRO_BITMAP *bitmap);

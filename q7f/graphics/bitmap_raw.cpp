@@ -19,7 +19,7 @@
 #include "q7f/core/state.h"
 #include "q7f/internal/bitmap.h"
 #include "q7f/internal/png.h"
-#include "q7f/internal/raii.h"
+#include "q7f/core/raii.h"
 
 // ---------------------------------------------------------------- internal functions
 
@@ -102,7 +102,7 @@ ALLEGRO_BITMAP *q7f_load_allegro_bitmap_f(ALLEGRO_FILE *fp, int flags) {
   // anything is allocated for it.
   int64_t size = al_fsize(fp);
   if (size >= 0 && length > size - al_ftell(fp)) return nullptr;
-  std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char *>(std::malloc(static_cast<size_t>(length))), &std::free);
+  Q7fOwner<char, std::free> buffer(static_cast<char *>(std::malloc(static_cast<size_t>(length))));
   if (!buffer || al_fread(fp, buffer.get(), static_cast<size_t>(length)) != static_cast<size_t>(length)) return nullptr;
   ALLEGRO_BITMAP *bitmap = _q7f_load_png_from_memory(buffer.get(), static_cast<size_t>(length));
   if (bitmap && flags && !_q7f_pad_bitmap(&bitmap, flags)) {
@@ -119,18 +119,19 @@ ALLEGRO_COLOR interpolate(ALLEGRO_COLOR a, ALLEGRO_COLOR b, float t) {
 namespace {
 
 bool resize_bitmap_lq(ALLEGRO_BITMAP **bp, int w, int h, int bitmap_flags) {
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS | ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
-  al_set_new_bitmap_flags(bitmap_flags);
-  ALLEGRO_BITMAP *resized = al_create_bitmap(w, h);
-  if (resized) {
-    q7f_target_bitmap_untransformed(resized);
-    al_clear_to_color(al_map_rgba(0, 0, 0, 0));
-    al_draw_scaled_bitmap(*bp, 0, 0, static_cast<float>(al_get_bitmap_width(*bp)),
-                          static_cast<float>(al_get_bitmap_height(*bp)), 0, 0, static_cast<float>(w),
-                          static_cast<float>(h), 0);
+  ALLEGRO_BITMAP *resized = nullptr;
+  {
+    Q7fSavedState state(ALLEGRO_STATE_NEW_BITMAP_PARAMETERS | ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
+    al_set_new_bitmap_flags(bitmap_flags);
+    resized = al_create_bitmap(w, h);
+    if (resized) {
+      q7f_target_bitmap_untransformed(resized);
+      al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+      al_draw_scaled_bitmap(*bp, 0, 0, static_cast<float>(al_get_bitmap_width(*bp)),
+                            static_cast<float>(al_get_bitmap_height(*bp)), 0, 0, static_cast<float>(w),
+                            static_cast<float>(h), 0);
+    }
   }
-  al_restore_state(&state);
   if (!resized) return false;
   _q7f_release_bitmap(*bp);
   *bp = resized;

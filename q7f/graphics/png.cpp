@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "q7f/internal/raii.h"
+#include "q7f/core/raii.h"
 
 namespace {
 

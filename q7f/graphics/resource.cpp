@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "q7f/core/debug.h"
 #include "q7f/internal/resource.h"
+#include "q7f/core/raii.h"
 
 ALLEGRO_MUTEX *_q7f_resource_mutex = nullptr;
 Q7F_RESOURCE **_q7f_resource = nullptr;
@@ -22,20 +22,9 @@ int _q7f_max_resources = 0;
 
 namespace {
 
-// Lets std::lock_guard hold the Allegro mutex.
-struct ResourceLock {
-  void lock() { al_lock_mutex(_q7f_resource_mutex); }
-  void unlock() { al_unlock_mutex(_q7f_resource_mutex); }
-};
-
 // Keeps the table out of reach for the whole of a public call.
-class Guard {
- public:
-  Guard() : guard_(lock_) {}
-
- private:
-  ResourceLock lock_;
-  std::lock_guard<ResourceLock> guard_;
+struct Guard : Q7fMutexLock {
+  Guard() : Q7fMutexLock(_q7f_resource_mutex) {}
 };
 
 void free_entry(Q7F_RESOURCE *entry) {
@@ -238,10 +227,3 @@ void q7f_show_resources() {
                       static_cast<unsigned long>(reinterpret_cast<uintptr_t>(*_q7f_resource[i]->slot)));
   }
 }
-
-Q7F_UNPRESERVED_BITMAPS::Q7F_UNPRESERVED_BITMAPS() {
-  al_store_state(&saved_, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
-  al_set_new_bitmap_flags(al_get_new_bitmap_flags() | ALLEGRO_NO_PRESERVE_TEXTURE);
-}
-
-Q7F_UNPRESERVED_BITMAPS::~Q7F_UNPRESERVED_BITMAPS() { al_restore_state(&saved_); }

@@ -57,16 +57,3 @@ void *q7f_clone_resource(void **slot, void *object);
 // Lists the entries through the debug log.
 void q7f_show_resources();
 
-// Held by a loading handler: bitmaps it makes are not preserved by Allegro,
-// since the manager makes them again instead. Restores the caller's
-// new-bitmap parameters when it goes away.
-class Q7F_UNPRESERVED_BITMAPS {
- public:
-  Q7F_UNPRESERVED_BITMAPS();
-  ~Q7F_UNPRESERVED_BITMAPS();
-  Q7F_UNPRESERVED_BITMAPS(const Q7F_UNPRESERVED_BITMAPS &) = delete;
-  Q7F_UNPRESERVED_BITMAPS &operator=(const Q7F_UNPRESERVED_BITMAPS &) = delete;
-
- private:
-  ALLEGRO_STATE saved_;
-};

@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "q7f/core/raii.h"
 #include "q7f/graphics/resource.h"
 #include "q7f/internal/font.h"
 

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 
+#include "q7f/core/raii.h"
 #include "q7f/core/view.h"
 #include "q7f/internal/font.h"
 
@@ -49,8 +50,7 @@ void old_draw_text(void *data, ALLEGRO_COLOR color, float x, float y, float z, f
   // that far to the left so that the character itself lands at x.
   float pen_x = x - font->outline * font->size_multiplier * font->scale;
   const float factor = font->scale * scale;
-  const bool hold = !al_is_bitmap_drawing_held();
-  if (hold) al_hold_bitmap_drawing(true);
+  Q7fBitmapHold held(true);
   if (flags & Q7F_FONT_ALIGN_CENTER) {
     pen_x -= static_cast<float>(al_get_text_width(font->font, text)) * factor * 0.5f;
   } else if (flags & Q7F_FONT_ALIGN_RIGHT) {
@@ -62,7 +62,6 @@ void old_draw_text(void *data, ALLEGRO_COLOR color, float x, float y, float z, f
     const int next = c[1] ? static_cast<int>(c[1]) : static_cast<int>(ALLEGRO_NO_KERNING);
     pen_x += static_cast<float>(al_get_glyph_advance(font->font, *c, next)) * factor;
   }
-  if (hold) al_hold_bitmap_drawing(false);
 }
 
 void *font_engine_load_font_f_q7f(const char *path, ALLEGRO_FILE *, int size, int) {

@@ -15,6 +15,7 @@
 
 #include "q7f/core/debug.h"
 #include "q7f/core/file.h"
+#include "q7f/core/raii.h"
 #include "q7f/internal/font.h"
 
 // ---------------------------------------------------------------- constants
@@ -109,8 +110,7 @@ void render_glyph(ALLEGRO_FONT *source, ALLEGRO_BITMAP *glyph, ALLEGRO_BITMAP *s
   const int whole = static_cast<int>(t);
   const float fraction = t - static_cast<float>(whole);
   const float pen = fraction > FRACTION_THRESHOLD ? t + 1.0f : t;
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
+  Q7fSavedState state(ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
   target_cleared(scratch);
   target_identity(glyph);
   al_draw_text(source, outline_color, pen, pen, 0, text);
@@ -118,7 +118,6 @@ void render_glyph(ALLEGRO_FONT *source, ALLEGRO_BITMAP *glyph, ALLEGRO_BITMAP *s
   if (fraction > FRACTION_THRESHOLD) outline_round(glyph, scratch, fraction);
   target_identity(glyph);
   al_draw_text(source, al_map_rgb(255, 255, 255), pen, pen, 0, text);
-  al_restore_state(&state);
 }
 
 // A scratch bitmap at least w x h: the one given when it is large enough,
@@ -296,14 +295,13 @@ Q7F_GENERATED_FONT *generate_font(const char *path, int size, float size_multipl
   const int margin = static_cast<int>((std::ceil(t) + 2.0f) * 2.0f);
 
   // Drawing into other bitmaps must not be mixed into a batch the caller holds.
-  const bool held = al_is_bitmap_drawing_held();
-  if (held) al_hold_bitmap_drawing(false);
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM | ALLEGRO_STATE_BLENDER);
-  al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
-  const bool made = new_sheet(font, FIRST_SHEET_SIZE) && lay_out_glyphs(font, margin, t, outline_color);
-  al_restore_state(&state);
-  if (held) al_hold_bitmap_drawing(true);
+  bool made = false;
+  {
+    Q7fBitmapHold released(false);
+    Q7F_DRAWING_STATE state;
+    al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
+    made = new_sheet(font, FIRST_SHEET_SIZE) && lay_out_glyphs(font, margin, t, outline_color);
+  }
   if (!made) {
     destroy_font_old(font);
     return nullptr;
@@ -321,13 +319,9 @@ void destroy_font_old(Q7F_GENERATED_FONT *font) {
 
 void convert_grey_to_alpha(ALLEGRO_BITMAP *bitmap) {
   if (!bitmap) return;
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+  Q7fSavedState state(ALLEGRO_STATE_TARGET_BITMAP);
   al_set_target_bitmap(bitmap);
-  if (!al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READWRITE)) {
-    al_restore_state(&state);
-    return;
-  }
+  if (!al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READWRITE)) return;
   const int width = al_get_bitmap_width(bitmap);
   const int height = al_get_bitmap_height(bitmap);
   for (int y = 0; y < height; y++) {
@@ -337,7 +331,6 @@ void convert_grey_to_alpha(ALLEGRO_BITMAP *bitmap) {
     }
   }
   al_unlock_bitmap(bitmap);
-  al_restore_state(&state);
 }
 
 bool q7f_save_font(Q7F_GENERATED_FONT *font, const char *path) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "q7f/core/raii.h"
+
 // ---------------------------------------------------------------- constants
 
 namespace {
@@ -28,22 +30,6 @@ bool usable(const Q7F_FONT *font) { return font && font->engine; }
 void *engine_data(const Q7F_FONT *font) {
   return font->engine == &font_engine[Q7F_FONT_TYPE_NONE] ? nullptr : font->data;
 }
-
-// Holds Allegro's deferred drawing for its lifetime unless a caller already does.
-class HeldDrawing {
- public:
-  HeldDrawing() : hold_(!al_is_bitmap_drawing_held()) {
-    if (hold_) al_hold_bitmap_drawing(true);
-  }
-  ~HeldDrawing() {
-    if (hold_) al_hold_bitmap_drawing(false);
-  }
-  HeldDrawing(const HeldDrawing &) = delete;
-  HeldDrawing &operator=(const HeldDrawing &) = delete;
-
- private:
-  bool hold_;
-};
 
 // Formats into a fixed buffer (cut, always terminated) and draws at scale 1.
 void draw_formatted(Q7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float width, float tab,
@@ -165,7 +151,7 @@ void q7f_draw_glyph(Q7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float
 void q7f_draw_scaled_multiline_text(Q7F_FONT *font, ALLEGRO_COLOR color, float x, float y, float z, float scale,
                                     float width, float tab, int flags, const char *text) {
   if (!usable(font) || !text || !*text) return;
-  HeldDrawing held;
+  Q7fBitmapHold held(true);
   if (width > 0.0f) {
     Q7F_TEXT_LINE_DATA store;
     q7f_create_text_line_data(&store, font, width, tab, text);

@@ -14,6 +14,7 @@
 #include "q7f/core/config.h"
 #include "q7f/core/debug.h"
 #include "q7f/q7f.h"
+#include "q7f/core/raii.h"
 #include "q7f/graphics/resource.h"
 #include "q7f/text/text.h"
 #include "q7f/core/view.h"
@@ -234,11 +235,9 @@ bool mrb_create_scratch_bitmap(APP_INSTANCE *app) {
   // A resume without a halt before it finds the old one still there.
   q7f_destroy_bitmap(app->bitmap[MRB_IMAGE_SCRATCH]);
   app->bitmap[MRB_IMAGE_SCRATCH] = nullptr;
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+  Q7fSavedState state(ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
   al_set_new_bitmap_flags(ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR | ALLEGRO_NO_PRESERVE_TEXTURE);
   app->bitmap[MRB_IMAGE_SCRATCH] = q7f_create_bitmap(SCRATCH_SIZE, SCRATCH_SIZE, SCRATCH_SIZE, SCRATCH_SIZE, 0);
-  al_restore_state(&state);
   return app->bitmap[MRB_IMAGE_SCRATCH] != nullptr;
 }
 
@@ -251,8 +250,7 @@ void free_sounds(APP_INSTANCE *app) {
 
 void _mrb_draw_load_screen(Q7F_FONT *font, ALLEGRO_COLOR color, const char *text) {
   if (!q7f_display) return;
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_TRANSFORM | ALLEGRO_STATE_TARGET_BITMAP);
+  Q7fSavedState state(ALLEGRO_STATE_TRANSFORM | ALLEGRO_STATE_TARGET_BITMAP);
   al_set_target_backbuffer(q7f_display);
   ALLEGRO_TRANSFORM identity;
   al_identity_transform(&identity);
@@ -271,7 +269,6 @@ void _mrb_draw_load_screen(Q7F_FONT *font, ALLEGRO_COLOR color, const char *text
     mrb_shadow_text(font, q7f_color_white, MRB_COLOR_DEEP_SHADOW, x, y, -2, 2, Q7F_FONT_ALIGN_CENTER, text);
     if (previous && previous != q7f_default_view) q7f_select_view(previous);
   }
-  al_restore_state(&state);
 }
 
 void _mrb_show_load_screen(Q7F_FONT *font, ALLEGRO_COLOR color, const char *text) {

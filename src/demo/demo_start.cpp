@@ -18,6 +18,7 @@
 #include "q7f/input_state.h"
 #include "q7f/audio/music.h"
 #include "q7f/q7f.h"
+#include "q7f/core/raii.h"
 #include "q7f/audio/sound.h"
 #include "src/game/bg_object.h"
 #include "src/main.h"
@@ -27,15 +28,8 @@
 
 namespace {
 
-struct ConfigDeleter {
-  void operator()(ALLEGRO_CONFIG *config) const { al_destroy_config(config); }
-};
-using Config = std::unique_ptr<ALLEGRO_CONFIG, ConfigDeleter>;
-
-struct InputStateDeleter {
-  void operator()(Q7F_INPUT_STATE *state) const { q7f_destroy_input_state(state); }
-};
-using InputState = std::unique_ptr<Q7F_INPUT_STATE, InputStateDeleter>;
+using Config = Q7fConfigPtr;
+using InputState = Q7fOwner<Q7F_INPUT_STATE, q7f_destroy_input_state>;
 
 // Where a menu page stands; its elements never change during a demo.
 struct MenuPosition {

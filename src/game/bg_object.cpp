@@ -10,6 +10,7 @@
 
 #include "q7f/graphics/bitmap.h"
 #include "q7f/q7f.h"
+#include "q7f/core/raii.h"
 #include "q7f/core/rng.h"
 #include "q7f/core/view.h"
 #include "src/main.h"

@@ -16,6 +16,7 @@
 #include "q7f/input/mouse.h"
 #include "q7f/audio/music.h"
 #include "q7f/q7f.h"
+#include "q7f/core/raii.h"
 #include "q7f/text/text.h"
 #include "q7f/input/touch.h"
 #include "q7f/core/view.h"
@@ -240,13 +241,12 @@ void mrb_sync_user_name(APP_INSTANCE *app) {
   q7f_save_user_data();
   // The name goes to the server only with the player's consent and a key.
   if (!app->upload_scores || !app->user_key[0]) return;
-  if (q7f_timer) al_stop_timer(q7f_timer);
+  Q7fTimerPause pause(q7f_timer);
   mrb_show_message(app, "Synchronizing User Key Data...");
   if (mrb_send_user_name_proc && mrb_send_user_name_proc(app)) {
     al_remove_config_key(q7f_user_data, GAME_DATA, "User Name Uploaded");
     q7f_save_user_data();
   }
-  if (q7f_timer) al_resume_timer(q7f_timer);
 }
 
 void mrb_intro_logic(APP_INSTANCE *app) {

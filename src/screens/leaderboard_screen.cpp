@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "q7f/q7f.h"
+#include "q7f/core/raii.h"
 #include "q7f/text/text.h"
 #include "q7f/input/touch.h"
 #include "q7net/leaderboard.h"
@@ -46,18 +47,6 @@ namespace {
 
 const char *mode_name(int mode) { return mode == MRB_MODE_EASY ? "easy" : "normal"; }
 
-// Network calls block: the ticks that pass meanwhile must not pile up.
-struct TimerStop {
-  TimerStop() {
-    if (q7f_timer) al_stop_timer(q7f_timer);
-  }
-  ~TimerStop() {
-    if (q7f_timer) al_resume_timer(q7f_timer);
-  }
-  TimerStop(const TimerStop &) = delete;
-  TimerStop &operator=(const TimerStop &) = delete;
-};
-
 void show(APP_INSTANCE *app, const char *text) {
   if (app->main_view && app->font[MRB_FONT_NORMAL] && q7f_default_view) mrb_show_message(app, text);
 }
@@ -89,7 +78,8 @@ void mrb_leaderboard_release(APP_INSTANCE *app) {
 }
 
 void mrb_leaderboard_open(APP_INSTANCE *app) {
-  TimerStop stop;
+  // Network calls block: the ticks that pass meanwhile must not pile up.
+  Q7fTimerPause pause(q7f_timer);
   bool reached = true;
   if (app->upload_scores && mrb_high_score_upload_pending(MRB_MODE_NORMAL) && mrb_get_leaderboard_user_key(app)) {
     show(app, "Uploading current high score...");
@@ -116,7 +106,8 @@ bool mrb_leaderboard_after_game(APP_INSTANCE *app, bool upload_due, bool skip_le
   const MRB_GAME &game = app->game;
   mrb_leaderboard_release(app);
   if (!app->upload_scores || app->demo_file || game.custom_rules) return false;
-  TimerStop stop;
+  // Network calls block: the ticks that pass meanwhile must not pile up.
+  Q7fTimerPause pause(q7f_timer);
   bool reached = true;
   if (upload_due) {
     show(app, "Uploading score...");

@@ -16,6 +16,7 @@
 #include "q7f/audio/music.h"
 #include "q7f/core/platform.h"
 #include "q7f/q7f.h"
+#include "q7f/core/raii.h"
 #include "q7f/extras/steam.h"
 #include "q7f/input/touch.h"
 #include "src/screens/intro.h"
@@ -81,9 +82,8 @@ void set_music(APP_INSTANCE *app, bool on) {
     if (q7f_get_music_state() != Q7F_MUSIC_PLAYING) q7f_play_music(MRB_TITLE_MUSIC);
   } else if (q7f_get_music_state() == Q7F_MUSIC_PLAYING) {
     // Stopping waits for the music thread: ticks must not pile up meanwhile.
-    if (q7f_timer) al_stop_timer(q7f_timer);
+    Q7fTimerPause pause(q7f_timer);
     q7f_stop_music();
-    if (q7f_timer) al_resume_timer(q7f_timer);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "q7f/extras/animation.h"
+#include "q7f/core/raii.h"
 #include "q7f/graphics/resource.h"
 #include "support/framework.h"
 #include "support/images.h"

@@ -2,6 +2,7 @@
 // tick, the bounds on bitmaps, frames and ticks, and drawing a frame through
 // the bitmap calls, flips included.
 #include "q7f/extras/animation.h"
+#include "q7f/core/raii.h"
 
 #include <string>
 #include <vector>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "q7f/graphics/bitmap.h"
+#include "q7f/core/raii.h"
 #include "support/framework.h"
 #include "support/images.h"
 
