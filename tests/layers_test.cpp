@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -66,13 +65,13 @@ constexpr Exception upward_on_purpose[] = {
 };
 
 std::string layer_of(const std::string &path) {
-  static const std::regex internal_header("^q7f/internal/([a-z_]+)\\.h$");
-  std::smatch match;
-  if (std::regex_match(path, match, internal_header)) {
+  const std::string internal = "q7f/internal/";
+  if (path.starts_with(internal) && path.ends_with(".h")) {
+    const std::string name = path.substr(internal.size(), path.size() - internal.size() - 2);
     for (const auto &header : internal_headers) {
-      if (match[1] == header.name) return header.layer;
+      if (name == header.name) return header.layer;
     }
-    return "q7f/internal/" + match[1].str();  // unknown: fails as its own layer
+    return internal + name;  // unknown: fails as its own layer
   }
   for (const char *library : {"q7net/", "avc/"}) {
     if (path.starts_with(library)) return std::string(library, std::strlen(library) - 1);
@@ -100,8 +99,18 @@ struct Include {
   std::string file;
   std::string target;
 };
+// The quoted name of an include line, or nothing.
+std::string quoted_include(const std::string &line) {
+  const auto first = line.find_first_not_of(" \t");
+  if (first == std::string::npos || line[first] != '#') return {};
+  const auto word = line.find_first_not_of(" \t", first + 1);
+  if (word == std::string::npos || line.compare(word, 7, "include") != 0) return {};
+  const auto open = line.find('"', word + 7);
+  const auto close = open == std::string::npos ? open : line.find('"', open + 1);
+  return close == std::string::npos ? std::string() : line.substr(open + 1, close - open - 1);
+}
+
 std::vector<Include> project_includes(const fs::path &root) {
-  static const std::regex include_line("^\\s*#\\s*include\\s+\"([^\"]+)\"");
   std::vector<Include> includes;
   for (const char *top : {"common", "q7f", "q7net", "avc", "src"}) {
     for (const auto &entry : fs::recursive_directory_iterator(root / top)) {
@@ -110,9 +119,8 @@ std::vector<Include> project_includes(const fs::path &root) {
       const std::string file = fs::relative(entry.path(), root).string();
       std::ifstream in(entry.path());
       std::string line;
-      std::smatch match;
       while (std::getline(in, line)) {
-        if (std::regex_search(line, match, include_line)) includes.push_back({file, match[1]});
+        if (auto target = quoted_include(line); !target.empty()) includes.push_back({file, target});
       }
     }
   }

@@ -1,5 +1,5 @@
 // The idle title screen in the real program: after fifteen seconds without
-// input the logo slides away, the credits run, and the logo comes back.
+// input the logo slides away and the credits come in.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,13 +49,10 @@ TEST(CreditsProgram, TheIdleTitleRunsTheCreditsAndTheLogoReturns) {
   unsigned long window = game.title_window();
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(wait_for(window, std::chrono::seconds(10), logo_shown)) << "the title shows its logo";
-  // Fifteen idle seconds, and the slide; a slow sanitizer build takes longer.
+  // Fifteen idle seconds, and the slide. The whole run and the logo's return
+  // take another minute of real time; Intro.AfterFifteenIdleSecondsTheCredits-
+  // RunAndTheLogoReturns follows them tick by tick.
   EXPECT_TRUE(wait_for(window, std::chrono::seconds(60), credits_shown)) << "the credits come in";
-#if !defined(__SANITIZE_ADDRESS__)
-  // Under the sanitizers the whole run takes minutes; the plain build checks
-  // that it ends and gives the title its logo back.
-  EXPECT_TRUE(wait_for(window, std::chrono::seconds(150), logo_shown)) << "the logo returns";
-#endif
   EXPECT_EQ(game.close(), 0);
 }
 
