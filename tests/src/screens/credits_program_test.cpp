@@ -41,7 +41,7 @@ bool wait_for(unsigned long window, std::chrono::seconds limit, bool (*shown)(co
   return false;
 }
 
-TEST(CreditsProgram, TheIdleTitleRunsTheCreditsAndTheLogoReturns) {
+TEST(CreditsProgram, TheIdleTitleRunsTheCredits) {
   ASSERT_TRUE(screen_ready);
   ASSERT_TRUE(write_file(settings_file(), "[Q7F]\nforce_window=true\n"));
   ASSERT_TRUE(write_file(user_data_file(), "[Game Data]\nSetup Done=true\nUpload Scores=false\nMusic Enabled=false\n"));
