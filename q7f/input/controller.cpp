@@ -15,11 +15,9 @@
 
 #include "q7f/internal/controller.h"
 #include "q7f/input/keyboard.h"
-#include "q7f/core/view.h"
 #include "q7f/input/joystick.h"
 #include "q7f/input/mouse.h"
 #include "q7f/core/state.h"
-#include "q7f/input/joystick.h"
 
 // ---------------------------------------------------------------- module state
 

@@ -9,11 +9,9 @@
 #include <optional>
 
 #include "q7f/input/keyboard.h"
-#include "q7f/core/view.h"
 #include "q7f/input/joystick.h"
 #include "q7f/input/mouse.h"
 #include "q7f/core/state.h"
-#include "q7f/input/joystick.h"
 #include "q7f/internal/input.h"
 
 // ---------------------------------------------------------------- module state
