@@ -72,7 +72,15 @@ struct MRB_TEXT_SHAPE {
   int32_t y[MRB_TEXT_SHAPE_POINTS];
 };
 
-struct APP_INSTANCE {
+// The instance record is three groups, so that a demo's restart can put back
+// what one run changed and no more (src/demo/demo_start.h).
+
+// What the running program holds from start-up to exit: the views, the
+// assets and what is derived from them, what is bound to the window, the
+// achievements list, the downloaded board and the menu pages. A run uses it
+// and may rebuild parts of it (a lost display reloads the images), so a
+// restart never puts an older copy back.
+struct MRB_PROGRAM_STATE {
   Q7F_VIEW *main_view;
   Q7F_VIEW *lower_view;
   Q7F_BITMAP *bitmap[MRB_MAX_BITMAPS];
@@ -81,23 +89,34 @@ struct APP_INSTANCE {
   ALLEGRO_COLOR ball_color[MRB_BALL_COLORS];
   ALLEGRO_COLOR level_color[MRB_LEVEL_COLORS];
   Q7F_ATLAS *atlas;
-  bool music_enabled;
-  bool sound_enabled;  // the effects; the music has its own switch
   int graphics_size;
   Q7F_ACHIEVEMENTS_LIST *achievements;
+  bool landscape;
+  MRB_TEXT_SHAPE text_shape[MRB_TEXT_SHAPES];
+  // The downloaded top ten while the leaderboard screen can be shown.
+  Q7NET_LEADERBOARD *leaderboard;
+  // The title screen's menu pages, by page, MRB_MENU_MAIN ...
+  Q7F_GUI *menu[MRB_MENU_PAGES];
+};
+
+// What one run of the program starts from and changes: the settings and
+// player data in use, the screens, the game, the pointer and input, the
+// effects, the leaderboard identity and the title's state.
+struct MRB_RUN_STATE {
+  bool music_enabled;
+  bool sound_enabled;  // the effects; the music has its own switch
   bool handheld_mode, reset_store_stats;
   int game_mode;
   int state;
   int title_ticks;
   uint32_t game_rng;
-  bool landscape;
   bool text_entry;
   bool setup_pending;
   int control_mode;
   bool mouse_moved, touch_moved, touch_began;
   int touch_index;
   float pointer_x, pointer_y, old_pointer_x, old_pointer_y;
-  MRB_INPUT input;
+  MRB_INPUT input;  // its devices belong to the program (MRB_INPUT_DEVICES)
   float mouse_sensitivity;  // 0 or less: the pointer steers directly
   int warp_grace;
   int touch_echo;
@@ -113,8 +132,6 @@ struct APP_INSTANCE {
   int particle_list_back_count;
   MRB_BG_OBJECT bg_object[MRB_MAX_BG_OBJECTS];
 
-  MRB_TEXT_SHAPE text_shape[MRB_TEXT_SHAPES];
-
   // Leaderboard identity and the server's four addresses.
   char leaderboard_get_user_key_url[MRB_URL_SIZE];
   char leaderboard_set_user_name_url[MRB_URL_SIZE];
@@ -123,13 +140,11 @@ struct APP_INSTANCE {
   char user_key[MRB_USER_KEY_SIZE];
   char user_name[MRB_USER_NAME_SIZE];
   bool upload_scores;
-  // The downloaded top ten while the leaderboard screen can be shown, and
-  // the row of the player's best score on it (-1 when it is not there).
-  Q7NET_LEADERBOARD *leaderboard;
+  // The row of the player's best score on the downloaded board (-1 when it
+  // is not there).
   int leaderboard_place;
 
   // The title screen and its menu pages.
-  Q7F_GUI *menu[MRB_MENU_PAGES];  // by page, MRB_MENU_MAIN ...
   int menu_state;                 // the page in use
   char sensitivity_text[MRB_SENSITIVITY_TEXT_SIZE];  // shown on the sensitivity page
   char sensitivity_meaning[MRB_SENSITIVITY_TEXT_SIZE];  // what it means, shown below it
@@ -142,8 +157,11 @@ struct APP_INSTANCE {
   int saved_selection;  // the main page's selection while keys visit another page
   bool name_upload_read;  // "User Name Uploaded" was looked at in this run
   MRB_CREDITS credits;
+};
 
-  // Demo recording and playback.
+// Demo recording and playback, which goes on across the runs of a captured
+// demo.
+struct MRB_DEMO_STATE {
   ALLEGRO_FILE *demo_file;     // the demo being written or read, or null
   bool demo_recording;         // true when writing
   uint32_t demo_seed;          // seeds every game of the demo
@@ -151,6 +169,8 @@ struct APP_INSTANCE {
   bool demo_failed;            // playback stopped at a damaged record
   const char *demo_file_name;  // the command-line argument itself
 };
+
+struct APP_INSTANCE : MRB_PROGRAM_STATE, MRB_RUN_STATE, MRB_DEMO_STATE {};
 
 // The count in the next screenshot's name, "screen_%d.png".
 extern int mrb_screenshot_count;

@@ -48,8 +48,8 @@ struct Exception {
 };
 constexpr Exception upward_on_purpose[] = {
     // APP_INSTANCE, the one record of the running game that every part of the
-    // game reads and that demos save and restore whole, holds the records of
-    // every layer.
+    // game reads and whose run state a demo's restart puts back in one piece,
+    // holds the records of every layer.
     {"src/*", "src/main.h"},
     // Losing or switching the display takes down everything bound to it and
     // brings it back on the new one: the registered resources and atlases.

@@ -7,9 +7,7 @@
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_audio.h>
 
-#include <algorithm>
 #include <array>
-#include <iterator>
 #include <memory>
 #include <new>
 
@@ -40,7 +38,7 @@ struct MenuPosition {
 
 struct DemoStart {
   const APP_INSTANCE *owner = nullptr;
-  std::unique_ptr<APP_INSTANCE> instance;
+  std::unique_ptr<MRB_RUN_STATE> run;
   Config settings, user_data;
   std::array<MenuPosition, MRB_MENU_PAGES> menus = {};
   InputState input;
@@ -80,31 +78,6 @@ void put_back_config(ALLEGRO_CONFIG **config, const Config &from) {
   *config = copy.release();
 }
 
-// The instance's resources belong to the running program, not to the run:
-// the copy would name images or menus that may have been rebuilt since.
-void keep_owned(APP_INSTANCE *to, const APP_INSTANCE &from) {
-  to->main_view = from.main_view;
-  to->lower_view = from.lower_view;
-  std::copy(std::begin(from.bitmap), std::end(from.bitmap), std::begin(to->bitmap));
-  std::copy(std::begin(from.sample), std::end(from.sample), std::begin(to->sample));
-  std::copy(std::begin(from.font), std::end(from.font), std::begin(to->font));
-  to->atlas = from.atlas;
-  to->graphics_size = from.graphics_size;
-  to->landscape = from.landscape;
-  to->achievements = from.achievements;
-  to->input.handler = from.input.handler;
-  to->input.joystick_number = from.input.joystick_number;
-  to->input.joystick = from.input.joystick;
-  to->leaderboard = from.leaderboard;
-  std::copy(std::begin(from.menu), std::end(from.menu), std::begin(to->menu));
-  to->demo_file = from.demo_file;
-  to->demo_recording = from.demo_recording;
-  to->demo_seed = from.demo_seed;
-  to->demo_finished = from.demo_finished;
-  to->demo_failed = from.demo_failed;
-  to->demo_file_name = from.demo_file_name;
-}
-
 // Sounds of the run before are cut off and the title music starts again
 // from its beginning, as it did when the program started.
 void restart_sound(const APP_INSTANCE *app) {
@@ -127,8 +100,8 @@ bool mrb_remember_demo_start(const APP_INSTANCE *app) {
   if (!app) return false;
   auto start = std::unique_ptr<DemoStart>(new (std::nothrow) DemoStart);
   if (!start) return false;
-  start->instance.reset(new (std::nothrow) APP_INSTANCE(*app));
-  if (!start->instance) return false;
+  start->run.reset(new (std::nothrow) MRB_RUN_STATE(*app));
+  if (!start->run) return false;
   start->owner = app;
   start->settings = copy_config(q7f_config);
   start->user_data = copy_config(q7f_user_data);
@@ -148,10 +121,12 @@ bool mrb_remember_demo_start(const APP_INSTANCE *app) {
 
 void mrb_restore_demo_start(APP_INSTANCE *app) {
   if (!kept || kept->owner != app) return;
-  auto current = std::unique_ptr<APP_INSTANCE>(new (std::nothrow) APP_INSTANCE(*app));
-  if (!current) return;
-  *app = *kept->instance;
-  keep_owned(app, *current);
+  // Only the run's group goes back: what the program holds may have been
+  // rebuilt since, and the demo goes on. The input devices sit inside the
+  // run's input record, so they are carried over it.
+  const MRB_INPUT_DEVICES devices = app->input;
+  static_cast<MRB_RUN_STATE &>(*app) = *kept->run;
+  static_cast<MRB_INPUT_DEVICES &>(app->input) = devices;
   put_back_config(&q7f_config, kept->settings);
   put_back_config(&q7f_user_data, kept->user_data);
   for (int page = 0; page < MRB_MENU_PAGES; page++) {

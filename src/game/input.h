@@ -7,10 +7,15 @@
 
 #include "q7f/input/input.h"
 
-struct MRB_INPUT {
+// The devices behind the record, which the program owns whatever a run of
+// it does with them.
+struct MRB_INPUT_DEVICES {
   Q7F_INPUT_HANDLER *handler;  // owned, type 1
   int joystick_number;         // index into q7f_joystick, -1 for none
   ALLEGRO_JOYSTICK *joystick;
+};
+
+struct MRB_INPUT : MRB_INPUT_DEVICES {
   bool joystick_lost;  // the controller in use went away; its reader clears it
   float move_x, move_y;
   bool move_x_pressed, move_y_pressed;  // cleared by their consumers

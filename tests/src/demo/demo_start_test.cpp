@@ -81,6 +81,10 @@ TEST_F(DemoStart, WhatTheProgramOwnsIsKeptAndAnotherInstanceIsLeftAlone) {
   ASSERT_NE(reloaded, nullptr);
   q7f_destroy_bitmap(app->bitmap[MRB_IMAGE_HAND]);
   app->bitmap[MRB_IMAGE_HAND] = reloaded;
+  // The controller in use and the demo's own state go on across runs.
+  const MRB_INPUT_DEVICES devices = app->input;
+  app->input.joystick_number = devices.joystick_number + 1;
+  app->demo_seed += 1;
   app->state = MRB_STATE_PRIVACY;
   al_set_config_value(q7f_user_data, "Game Data", "High Score", "777");
   al_set_config_value(q7f_config, "App Config", "Mouse Sensitivity", "0.5");
@@ -91,6 +95,10 @@ TEST_F(DemoStart, WhatTheProgramOwnsIsKeptAndAnotherInstanceIsLeftAlone) {
 
   mrb_restore_demo_start(app);
   EXPECT_EQ(app->bitmap[MRB_IMAGE_HAND], reloaded);
+  EXPECT_EQ(app->input.joystick_number, devices.joystick_number + 1);
+  EXPECT_EQ(app->input.handler, devices.handler);
+  EXPECT_EQ(app->demo_seed, other->demo_seed);
+  app->input.joystick_number = devices.joystick_number;
   EXPECT_EQ(app->state, MRB_STATE_MENUS);
   EXPECT_EQ(al_get_config_value(q7f_user_data, "Game Data", "High Score"), nullptr);
   EXPECT_EQ(al_get_config_value(q7f_config, "App Config", "Mouse Sensitivity"), nullptr);
