@@ -8,6 +8,7 @@
 
 #include "q7f/graphics/bitmap.h"
 #include "q7f/core/debug.h"
+#include "q7f/core/raii.h"
 #include "q7f/q7f.h"
 #include "q7f/core/view.h"
 #include "src/main.h"
@@ -41,10 +42,9 @@ namespace {
 // Clips what follows to the top `height` units of the view, or to all of it
 // for 0. Held drawing is flushed first so that the clip applies to the hand
 // alone.
-void clip_drawing(bool held, float height) {
-  al_hold_bitmap_drawing(false);
+void clip_drawing(float height) {
+  const Q7fBitmapHold flush(false);
   q7f_set_clipping_rectangle(0, 0, height > 0 ? q7f_virtual_display_width : 0, static_cast<int>(height));
-  al_hold_bitmap_drawing(held);
 }
 
 }  // namespace
@@ -73,11 +73,10 @@ void mrb_draw_demo_hand(const APP_INSTANCE *app, const MRB_DEMO_TICK &tick) {
   // Over the game's field the hand stays out of the bar below it, so that
   // the face there shows whatever the pointer does.
   bool clipped = app->state == MRB_STATE_GAME && y < MRB_FIELD_HEIGHT;
-  bool held = al_is_bitmap_drawing_held();
-  if (clipped) clip_drawing(held, MRB_FIELD_HEIGHT);
+  if (clipped) clip_drawing(MRB_FIELD_HEIGHT);
   q7f_draw_scaled_rotated_bitmap(hand, al_map_rgba_f(0, 0, 0, HAND_SHADOW_OPACITY), HAND_PIVOT_X, HAND_PIVOT_Y, x, y,
                                  0, 0, HAND_SCALE, HAND_SCALE, 0);
   q7f_draw_scaled_rotated_bitmap(shown, al_map_rgb_f(1, 1, 1), HAND_PIVOT_X, HAND_PIVOT_Y, x + HAND_OFFSET_X,
                                  y + HAND_OFFSET_Y, 0, 0, HAND_SCALE, HAND_SCALE, 0);
-  if (clipped) clip_drawing(held, 0);
+  if (clipped) clip_drawing(0);
 }

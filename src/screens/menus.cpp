@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "q7f/core/raii.h"
 #include "q7f/input/keyboard.h"
 #include "q7f/input/mouse.h"
 #include "q7f/q7f.h"
@@ -375,8 +376,7 @@ void mrb_render_menu_page(Q7F_GUI *page) {
   // Drawn where the lifted item is, in its colour over the same shadow.
   float tip_x = left + page->offset_x + element.hover_lift_x - MARKER_GAP;
   float middle_y = (top + bottom) * 0.5f + page->offset_y + element.hover_lift_y;
-  bool held = al_is_bitmap_drawing_held();
-  al_hold_bitmap_drawing(false);
+  const Q7fBitmapHold unbatched(false);
   for (int layer = 0; layer < 2; layer++) {
     float dx = layer == 0 ? element.shadow_x - element.hover_lift_x : 0;
     float dy = layer == 0 ? element.shadow_y - element.hover_lift_y : 0;
@@ -384,7 +384,6 @@ void mrb_render_menu_page(Q7F_GUI *page) {
     al_draw_filled_triangle(tip_x - MARKER_WIDTH + dx, middle_y - MARKER_HALF_HEIGHT + dy, tip_x + dx, middle_y + dy,
                             tip_x - MARKER_WIDTH + dx, middle_y + MARKER_HALF_HEIGHT + dy, color);
   }
-  al_hold_bitmap_drawing(held);
 }
 
 void mrb_play_menu_sound(APP_INSTANCE *app, int slot) { mrb_play_sound(app, slot, MENU_SOUND_GAIN, 0.0f); }
