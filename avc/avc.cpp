@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "avc/encoder.h"
 #include "q7f/core/debug.h"
@@ -269,19 +268,20 @@ FrameLayout frame_layout(ALLEGRO_BITMAP *frame) {
   return ANY_MACHINE_LAYOUT;
 }
 
-// Reads the frame in the layout's format as rows from the top into pixels.
-bool read_frame(ALLEGRO_BITMAP *frame, const FrameLayout &layout, std::vector<unsigned char> *pixels) {
+// How sending a frame to the encoder went.
+enum class FrameSent { SENT, UNREADABLE, REFUSED };
+
+// Reads the frame in the layout's format and writes its rows from the top
+// straight from the locked pixels into the encoder: a frame is megabytes,
+// and a copy of it costs about as much as its whole readback.
+FrameSent send_frame(ALLEGRO_BITMAP *frame, const FrameLayout &layout, AVC_ENCODER_PROCESS *encoder) {
   int width = al_get_bitmap_width(frame), height = al_get_bitmap_height(frame);
   ALLEGRO_LOCKED_REGION *region = al_lock_bitmap(frame, layout.format, ALLEGRO_LOCK_READONLY);
-  if (!region) return false;
-  size_t row = static_cast<size_t>(width) * PIXEL_BYTES;
-  pixels->resize(row * static_cast<size_t>(height));
-  const auto *data = static_cast<const unsigned char *>(region->data);
-  for (int y = 0; y < height; y++) {
-    std::copy_n(data + static_cast<ptrdiff_t>(y) * region->pitch, row, pixels->data() + row * static_cast<size_t>(y));
-  }
+  if (!region) return FrameSent::UNREADABLE;
+  bool written = avc_write_encoder_rows(encoder, static_cast<const unsigned char *>(region->data), region->pitch,
+                                        static_cast<size_t>(width) * PIXEL_BYTES, height);
   al_unlock_bitmap(frame);
-  return true;
+  return written ? FrameSent::SENT : FrameSent::REFUSED;
 }
 
 // Plays the run tick by tick at the rate of the timer; false when stopped.
@@ -404,9 +404,8 @@ bool avc_capture_video(ALLEGRO_DISPLAY *display, AVC_LOGIC_PROC logic_proc, AVC_
                          &encoder)) {
     return false;
   }
-  std::vector<unsigned char> pixels;
   StopKeys keys(display);
-  bool read = true, written = true;
+  FrameSent sent = FrameSent::SENT;
   {
     ProgressShown shown(display, AVC_PASS::FRAMES, fps);
     ALLEGRO_STATE state;
@@ -414,9 +413,8 @@ bool avc_capture_video(ALLEGRO_DISPLAY *display, AVC_LOGIC_PROC logic_proc, AVC_
     while (!keys.stopped() && logic_proc(data)) {
       al_set_target_bitmap(frame);
       render_proc(data);
-      read = read_frame(frame, layout, &pixels);
-      written = read && avc_write_encoder(&encoder, pixels.data(), pixels.size());
-      if (!written) break;
+      sent = send_frame(frame, layout, &encoder);
+      if (sent != FrameSent::SENT) break;
       avc_frame_counter++;
       shown.update(avc_frame_counter, frame);
     }
@@ -426,8 +424,10 @@ bool avc_capture_video(ALLEGRO_DISPLAY *display, AVC_LOGIC_PROC logic_proc, AVC_
   int status = avc_wait_encoder(&encoder);
   avc_last_timings.encoder_cpu = cpu_seconds(RUSAGE_CHILDREN) - children_cpu;
   if (stop_requested) return fail(STOPPED);
-  if (!read) return fail("could not read frame " + std::to_string(avc_frame_counter) + " of the capture.");
-  if (!written) {
+  if (sent == FrameSent::UNREADABLE) {
+    return fail("could not read frame " + std::to_string(avc_frame_counter) + " of the capture.");
+  }
+  if (sent == FrameSent::REFUSED) {
     return fail("the encoder stopped taking frames at frame " + std::to_string(avc_frame_counter) + " (" +
                 avc_encoder_status(status) + ").");
   }

@@ -9,9 +9,11 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,8 @@ constexpr const char *PRESET = "veryfast";
 constexpr const char *QUALITY = "18";
 // The most an unprivileged program may ask for, unless the system says less.
 constexpr int PIPE_BYTES = 1 << 20;
+// Rows handed to one writev, within every system's IOV_MAX.
+constexpr int ROWS_AT_ONCE = 512;
 
 }  // namespace
 
@@ -176,17 +180,41 @@ bool avc_spawn_encoder(const std::vector<std::string> &arguments, bool piped, AV
 }
 
 bool avc_write_encoder(AVC_ENCODER_PROCESS *process, const void *bytes, size_t size) {
-  const auto *next = static_cast<const char *>(bytes);
-  while (size > 0 && process->input >= 0) {
-    ssize_t written = write(process->input, next, size);
-    if (written < 0) {
-      if (errno == EINTR && !avc_capture_stopped()) continue;
-      return false;
+  return avc_write_encoder_rows(process, static_cast<const unsigned char *>(bytes), 0, size, 1);
+}
+
+bool avc_write_encoder_rows(AVC_ENCODER_PROCESS *process, const unsigned char *top, ptrdiff_t pitch,
+                            size_t row_bytes, int rows) {
+  iovec pieces[ROWS_AT_ONCE];
+  for (int first = 0; first < rows;) {
+    int count = std::min(ROWS_AT_ONCE, rows - first);
+    for (int i = 0; i < count; i++) {
+      pieces[i].iov_base = const_cast<unsigned char *>(top + pitch * static_cast<ptrdiff_t>(first + i));
+      pieces[i].iov_len = row_bytes;
     }
-    next += written;
-    size -= static_cast<size_t>(written);
+    first += count;
+    iovec *next = pieces;
+    while (count > 0) {
+      if (process->input < 0) return false;
+      ssize_t written = writev(process->input, next, count);
+      if (written < 0) {
+        if (errno == EINTR && !avc_capture_stopped()) continue;
+        return false;
+      }
+      // A pipe may take part of the rows, and part of a row.
+      auto left = static_cast<size_t>(written);
+      while (count > 0 && left >= next->iov_len) {
+        left -= next->iov_len;
+        next++;
+        count--;
+      }
+      if (count > 0) {
+        next->iov_base = static_cast<char *>(next->iov_base) + left;
+        next->iov_len -= left;
+      }
+    }
   }
-  return size == 0;
+  return true;
 }
 
 int avc_wait_encoder(AVC_ENCODER_PROCESS *process) {

@@ -39,6 +39,11 @@ bool avc_spawn_encoder(const std::vector<std::string> &arguments, bool piped, AV
 // Writes all the bytes into its standard input; false when it no longer
 // reads them (it ended or refused).
 bool avc_write_encoder(AVC_ENCODER_PROCESS *process, const void *bytes, size_t size);
+// Writes rows of row_bytes each, the first at top and each next one pitch
+// bytes further (negative for rows stored bottom up), as one stream, without
+// copying them first; false as avc_write_encoder.
+bool avc_write_encoder_rows(AVC_ENCODER_PROCESS *process, const unsigned char *top, ptrdiff_t pitch,
+                            size_t row_bytes, int rows);
 // What an exit status of avc_wait_encoder means, as words.
 std::string avc_encoder_status(int status);
 // Closes its input and waits for it to end; a capture stopped meanwhile

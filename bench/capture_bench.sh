@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Capture time of a 60-second demo: runs "marblo --capture_demo" on a demo of
-# 3,600 ticks (the title, "Play", then the pointer sweeping the field) in a
+# 3,600 ticks (the title, a press, then the pointer sweeping over the title's
+# menus: the click meant for "Play" lands just above it in this window,
+# so the demo never starts a game, and every figure is of the title) in a
 # private virtual screen and HOME, and prints the capture's own per-step
 # times as ratios to the demo's length, the CPU time a frame costs (the
 # program's and the encoder's; the X server's is not counted), the video's

@@ -93,6 +93,22 @@ void mrb_bg_objects_render(APP_INSTANCE *app) {
   mrb_create_bg_object_effect(app);
   Q7F_BITMAP *scratch = app->bitmap[MRB_IMAGE_SCRATCH];
   if (!scratch || !scratch->bitmap) return;
+  // Below the field the scratch holds nothing, and a transparent texel
+  // leaves the picture exactly as it was, but the software renderer shades
+  // every such pixel all the same: on the title, which does not clip to the
+  // field, a seventh of the layer. One unit more keeps the rows that
+  // filtering blends with the field's last row.
+  // The clip must hold while the layer is drawn, not when a held batch is.
+  bool held = al_is_bitmap_drawing_held();
+  if (held) al_hold_bitmap_drawing(false);
+  int cx, cy, cw, ch;
+  al_get_clipping_rectangle(&cx, &cy, &cw, &ch);
+  float left = 0, bottom = MRB_FIELD_HEIGHT + 1;
+  al_transform_coordinates(al_get_current_transform(), &left, &bottom);
+  int last = static_cast<int>(std::ceil(bottom));
+  if (last > cy && last < cy + ch) al_set_clipping_rectangle(cx, cy, cw, last - cy);
   q7f_draw_scaled_bitmap(scratch, SILHOUETTE_TINT, 0, 0, 0, MRB_VIRTUAL_WIDTH,
                          static_cast<float>(al_get_bitmap_height(scratch->bitmap)), 0);
+  al_set_clipping_rectangle(cx, cy, cw, ch);
+  if (held) al_hold_bitmap_drawing(true);
 }

@@ -100,6 +100,48 @@ TEST(EncoderOutput, TheSoundTrackLastsAsLongAsThePicturesAndTheVideoTakesItsName
   EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
+// Frames go to the encoder row by row straight from the locked pixels,
+// which the renderer may store bottom up or with padding after each row,
+// and a frame is larger than the pipe holds.
+TEST(EncoderInput, RowsArriveTopFirstWholeAndInOrder) {
+  struct Case {
+    const char *name;
+    int rows;
+    size_t row_bytes, padding;
+    bool bottom_up;
+  };
+  constexpr Case cases[] = {
+      {"rows stored top down", 7, 12, 0, false},
+      {"rows stored bottom up with padding", 5, 10, 6, true},
+      {"more than a pipe holds, in odd rows", 1201, 3781, 3, true},
+  };
+  q7f_test::TempDir temp;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t pitch = c.row_bytes + c.padding;
+    std::string stored(pitch * static_cast<size_t>(c.rows), '#'), expected;
+    for (int row = 0; row < c.rows; row++) {
+      std::string bytes;
+      for (size_t i = 0; i < c.row_bytes; i++) bytes += static_cast<char>('a' + (row * 7 + i) % 26);
+      expected += bytes;
+      int place = c.bottom_up ? c.rows - 1 - row : row;
+      stored.replace(pitch * static_cast<size_t>(place), c.row_bytes, bytes);
+    }
+    const auto *first = reinterpret_cast<const unsigned char *>(stored.data());
+    ptrdiff_t step = static_cast<ptrdiff_t>(pitch);
+    if (c.bottom_up) {
+      first += pitch * static_cast<size_t>(c.rows - 1);
+      step = -step;
+    }
+    std::string received = temp.file("received");
+    AVC_ENCODER_PROCESS process;
+    ASSERT_TRUE(avc_spawn_encoder({"dd", "of=" + received, "status=none"}, true, &process));
+    EXPECT_TRUE(avc_write_encoder_rows(&process, first, step, c.row_bytes, c.rows));
+    EXPECT_EQ(avc_wait_encoder(&process), 0);
+    EXPECT_TRUE(q7f_test::read_file(received) == expected);
+  }
+}
+
 TEST(EncoderSearch, FindsOnlyAnExecutableFileOnThePath) {
   std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
   q7f_test::TempDir empty, folder_named_ffmpeg, not_executable, executable;

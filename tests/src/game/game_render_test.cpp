@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "q7f/graphics/bitmap.h"
 #include "q7f/q7f.h"
 #include "q7f/core/view.h"
 #include "src/game/bg_object.h"
@@ -121,6 +123,45 @@ TEST_F(GameFrame, PausingVeilsTheWholeScreen) {
   mrb_game_pause(app_);
   uint32_t after = q7f_test::pixel_rgba(frame(), 20, 300);
   EXPECT_LT(after >> 8 & 0xFF, (before >> 8 & 0xFF) * 3 / 4);
+}
+
+// The silhouettes' layer skips the rows of its scratch that hold nothing:
+// the picture must be exactly the one the whole scratch gives, at scales
+// where the field's last row falls between pixels too.
+TEST_F(GameFrame, SilhouettesDrawExactlyWhatTheWholeScratchGives) {
+  struct Case {
+    int width, height;
+  };
+  constexpr Case cases[] = {{540, 520}, {945, 910}, {757, 729}};
+  constexpr ALLEGRO_COLOR silhouette_tint = {0, 0, 0, 0.05f};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    _mrb_update_views(app_, c.width, c.height);
+    auto draw = [&](bool whole) {
+      ALLEGRO_BITMAP *bitmap = al_create_bitmap(c.width, c.height);
+      al_set_target_bitmap(bitmap);
+      q7f_select_view(nullptr);
+      al_clear_to_color(app_->level_color[0]);
+      q7f_select_view(app_->main_view);
+      if (whole) {
+        mrb_create_bg_object_effect(app_);
+        Q7F_BITMAP *scratch = app_->bitmap[MRB_IMAGE_SCRATCH];
+        q7f_draw_scaled_bitmap(scratch, silhouette_tint, 0, 0, 0, MRB_VIRTUAL_WIDTH,
+                               static_cast<float>(al_get_bitmap_height(scratch->bitmap)), 0);
+      } else {
+        mrb_bg_objects_render(app_);
+      }
+      std::vector<uint32_t> pixels = q7f_test::read_pixels(bitmap);
+      al_set_target_bitmap(target_);
+      al_destroy_bitmap(bitmap);
+      return pixels;
+    };
+    std::vector<uint32_t> whole = draw(true), drawn = draw(false);
+    ASSERT_EQ(drawn.size(), whole.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < whole.size(); i++) differing += drawn[i] != whole[i];
+    EXPECT_EQ(differing, 0u);
+  }
 }
 
 }  // namespace
