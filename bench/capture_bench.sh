@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Capture time of a 60-second demo: runs "marblo --capture_demo" on a demo of
-# 3,600 ticks (the title, a press, then the pointer sweeping over the title's
-# menus: the click meant for "Play" lands just above it in this window,
-# so the demo never starts a game, and every figure is of the title) in a
-# private virtual screen and HOME, and prints the capture's own per-step
+# 3,600 ticks (the title, a press, "Play", then a game: a click in the
+# field's middle every five seconds starts it and every life after a loss,
+# and between them the pointer sweeps the field) in a private virtual screen
+# and HOME, and prints the capture's own per-step
 # times as ratios to the demo's length, the CPU time a frame costs (the
 # program's and the encoder's; the X server's is not counted), the video's
 # size and the machine's load. With a second build folder (for instance an older revision that
 # still saved every frame as a PNG) both are run one after the other on the
 # same demo, for a side-by-side figure.
-#   [CAPTURE_TICKS=3600] bench/capture_bench.sh [build-dir [other-build-dir]]
+# CAPTURE_KEEP=FOLDER keeps each run's video there, to look at.
+#   [CAPTURE_TICKS=3600] [CAPTURE_KEEP=FOLDER] bench/capture_bench.sh [build-dir [other-build-dir]]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
@@ -34,10 +35,11 @@ out = struct.pack('<I', 20261216)
 for t in range(ticks):
     if t < 60:
         x, y, down = 270, 300, t in (5, 30)
-        if t >= 30: y = 348
+        if t >= 30: y = 380
     else:
         s = t - 60
-        x, y, down = 270 + 240 * math.sin(s * 0.045), 220 + 190 * math.sin(s * 0.031), s % 600 == 0
+        x, y, down = 270 + 240 * math.sin(s * 0.045), 220 + 190 * math.sin(s * 0.031), False
+        if s % 300 == 60: x, y, down = 270, 220, True
     out += struct.pack('<BBhh', 1, int(down), int(x), int(y))
 open(path, 'wb').write(out + b'\0')
 PY
@@ -48,6 +50,7 @@ run_capture() {
   line=$(cd "$1" && ./marblo --capture_demo "$work/d.dem" | grep '^Capture of')
   video=$(find "$HOME/Videos" -name '*.mp4' | head -n 1)
   echo "$1: $line"
+  if [ -n "${CAPTURE_KEEP:-}" ]; then cp "$video" "$CAPTURE_KEEP/$(basename "$(dirname "$1")")-$(basename "$1").mp4"; fi
   echo "video $(stat -c %s "$video") bytes; load average before: $load, after: $(cut -d' ' -f1-3 /proc/loadavg)"
   python3 - "$line" "$ticks" <<'PY'
 import re, sys
