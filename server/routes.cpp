@@ -171,7 +171,7 @@ void retrieve(Store &store, BoardCache &cache, const HttpRequest &req, HttpRespo
   if (!limit_text.empty()) parse_limit(limit_text, &limit);
   std::string kept;
   BoardCache::Ticket ticket;
-  if (cache.find(board, ascend == "true", limit, &kept, &ticket)) return answer(res, OK, kept);
+  if (cache.find(board, ascend == "true", limit, &kept, &ticket) && !ticket.renew) return answer(res, OK, kept);
   std::vector<ScoreRow> rows;
   if (!store.top(board, limit, ascend == "true", &rows)) return refuse(res, SERVER_ERROR, "storage failed");
   std::vector<std::string> scores;
