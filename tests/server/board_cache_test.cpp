@@ -2,8 +2,8 @@
 // for how long, what a write makes it forget, that a reply a write may
 // have overtaken while it was being made is never kept, and that one reader
 // renews a busy board before it expires. Then through the routes, with a
-// database that answers only when told: while one reader renews a board,
-// the others are answered from memory.
+// database that answers only when told: while a board is renewed, every
+// request for it is answered from memory.
 #include "server/board_cache.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "server/routes.h"
 
@@ -174,37 +175,41 @@ class GatedStore : public Store {
   int open_ = 0;
 };
 
-TEST(BoardCache, WhileOneRequestRenewsABoardFromASlowDatabaseTheOthersAreAnsweredFromMemory) {
+TEST(BoardCache, WhileABoardIsRenewedFromASlowDatabaseEveryRequestIsAnsweredFromMemory) {
   GatedStore store;
   RateLimiter unlimited(0);
   // Every kept reply is due for renewal at once; none expires in the test.
   BoardCache cache(1h, 0ms);
+  BoardRenewer renewer(store, cache);
   HttpRequest request{"GET", RETRIEVE_PATH, "127.0.0.1",
                       {{"game", "marblo"}, {"version", "1.0"}, {"mode", "normal"}, {"mode_option", "none"}}};
-  auto ask = [&] {
-    return std::async(std::launch::async, [&] { return answer_request(request, store, unlimited, cache); });
-  };
-  // A reader's answer, which must come without the database.
+  // A request's reply, which must come without waiting on the database:
+  // a request that went there would wait as long as the renewal.
   auto from_memory = [&] {
-    auto reader = ask();
-    EXPECT_EQ(reader.wait_for(10s), std::future_status::ready) << "a reader waited on the renewal";
-    return reader.get().body;
+    auto reply = std::async(std::launch::async, [&] { return answer_request(request, store, unlimited, cache, &renewer); });
+    EXPECT_EQ(reply.wait_for(10s), std::future_status::ready) << "a request waited on the database";
+    return reply.get().body;
   };
 
   store.open(1);
-  ASSERT_EQ(ask().get().status, 200);
+  ASSERT_NE(answer_request(request, store, unlimited, cache, &renewer).body.find("Player 1"), std::string::npos)
+      << "the first read is the request's own";
   for (int renewal = 2; renewal <= 3; renewal++) {
     SCOPED_TRACE(renewal);
-    // The renewer waits on the database...
-    auto renewing = ask();
-    ASSERT_TRUE(store.wait_for_reads(renewal)) << "no request renewed the board";
-    // ...while the next readers are given the reply kept last; were they sent
-    // to the database too, they would wait there as long as the renewer.
-    for (int i = 0; i < 3; i++) EXPECT_NE(from_memory().find("Player " + std::to_string(renewal - 1)), std::string::npos);
-    EXPECT_EQ(store.reads(), renewal);
+    std::string kept = "Player " + std::to_string(renewal - 1);
+    EXPECT_NE(from_memory().find(kept), std::string::npos);
+    ASSERT_TRUE(store.wait_for_reads(renewal)) << "the board was not renewed";
+    for (int i = 0; i < 3; i++) EXPECT_NE(from_memory().find(kept), std::string::npos);
+    EXPECT_EQ(store.reads(), renewal) << "one renewal at a time";
+    // Once the database answers, the renewed reply is served.
     store.open(renewal);
-    EXPECT_NE(renewing.get().body.find("Player " + std::to_string(renewal)), std::string::npos);
+    std::string renewed = "Player " + std::to_string(renewal);
+    for (int tries = 0; tries < 1000 && from_memory().find(renewed) == std::string::npos; tries++) {
+      std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_NE(from_memory().find(renewed), std::string::npos);
   }
+  store.open(100);
 }
 
 }  // namespace
