@@ -6,10 +6,11 @@
 // missing from the board. A write through another server on the same
 // database is not seen here; a reply is therefore kept at most
 // `time_to_live`, which bounds how long another server's write can stay
-// unseen. A reply past half that time is renewed by one reader while the
-// others are still served it, so that a busy board is read afresh before it
-// expires rather than by every request thread at once when it does: a
-// database that is slow to answer then holds up one request, not all.
+// unseen. A reply past half that time is renewed once, for the first reader
+// to find it so, while the others are still served it: a busy board is
+// read afresh before it expires, rather than by every request thread at
+// once when it does, which let one slow database answer hold up every
+// client.
 #pragma once
 
 #include <chrono>
@@ -37,9 +38,9 @@ class BoardCache {
     // When the reader looked: its reply can show nothing newer, so its
     // age counts from here, not from when it was made.
     Clock::time_point looked;
-    // Set for the one reader that found a kept reply due for renewal: it
-    // reads the board afresh and keeps what it reads, rather than serve the
-    // kept reply.
+    // Set for the one reader that found a kept reply due for renewal: the
+    // board is to be read afresh and the reply kept under this ticket (the
+    // kept reply, still live, may be served meanwhile).
     bool renew = false;
   };
 

@@ -189,9 +189,8 @@ void retrieve(Store &store, BoardCache &cache, BoardRenewer *renewer, const Http
   BoardCache::Ticket ticket;
   if (cache.find(board, ascend == "true", limit, &kept, &ticket)) {
     if (!ticket.renew) return answer(res, OK, kept);
-    // The kept reply is still good: the board is read afresh off the
-    // request, so that this request waits on the database no more than
-    // the others.
+    // The kept reply is still live: this request is answered with it like
+    // the others, and the board is read afresh on the renewer's thread.
     if (renewer) {
       renewer->renew(board, ascend == "true", limit, ticket);
       return answer(res, OK, kept);
