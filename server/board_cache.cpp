@@ -28,14 +28,31 @@ bool BoardCache::find(const BoardId &board, bool ascend, int limit, std::string 
                       Clock::time_point now) {
   if (time_to_live_ <= Clock::duration::zero()) return false;
   std::string key = board_key(board);
-  std::shared_lock lock(mutex_);
-  *ticket = {writes_, now};
-  auto replies = boards_.find(key);
-  if (replies == boards_.end()) return false;
-  auto entry = replies->second.find(order_key(ascend, limit));
-  if (entry == replies->second.end() || now - entry->second.made >= time_to_live_) return false;
-  *reply = entry->second.reply;
+  {
+    std::shared_lock lock(mutex_);
+    *ticket = {writes_, now};
+    const Entry *entry = live_entry(key, ascend, limit, now);
+    if (!entry) return false;
+    *reply = entry->reply;
+    if (now - entry->made < renew_after_ || entry->renewing) return true;
+  }
+  // Due for renewal: rare (once a renewal period a board), so the one
+  // reader to claim it may take the lock for itself.
+  std::lock_guard lock(mutex_);
+  Entry *entry = live_entry(key, ascend, limit, now);
+  if (entry && !entry->renewing) {
+    entry->renewing = true;
+    *ticket = {writes_, now, true};
+  }
   return true;
+}
+
+BoardCache::Entry *BoardCache::live_entry(const std::string &key, bool ascend, int limit, Clock::time_point now) {
+  auto replies = boards_.find(key);
+  if (replies == boards_.end()) return nullptr;
+  auto entry = replies->second.find(order_key(ascend, limit));
+  if (entry == replies->second.end() || now - entry->second.made >= time_to_live_) return nullptr;
+  return &entry->second;
 }
 
 void BoardCache::keep(const BoardId &board, bool ascend, int limit, const std::string &reply, Ticket ticket,

@@ -132,10 +132,13 @@ int main(int argc, char **argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  std::unique_ptr<Store> store = open_store(options.database, options.threads);
+  // One connection a request thread, and one to renew the boards kept in
+  // memory.
+  std::unique_ptr<Store> store = open_store(options.database, options.threads + 1);
   if (!store) return 1;
   RateLimiter limiter(options.rate_limit);
   BoardCache cache(std::chrono::milliseconds(options.board_cache_ms));
+  BoardRenewer renewer(*store, cache);
 
   allow_descriptors(options.max_connections);
   HttpLimits limits;
@@ -144,8 +147,8 @@ int main(int argc, char **argv) {
   limits.max_connections_per_address = static_cast<unsigned>(options.max_connections_per_address);
   bool log = !options.quiet;
   HttpServer server(
-      [&store, &limiter, &cache, log](const HttpRequest &request) {
-        HttpResponse response = answer_request(request, *store, limiter, cache);
+      [&store, &limiter, &cache, &renewer, log](const HttpRequest &request) {
+        HttpResponse response = answer_request(request, *store, limiter, cache, &renewer);
         if (log) log_request(request, response);
         return response;
       },

@@ -22,6 +22,8 @@ constexpr const char *HEALTH_PATH = "/healthz";
 // Only this game's scores are checked against its encoding.
 constexpr const char *ENCODED_GAME = "marblo";
 constexpr std::size_t MAX_LOGGED_PATH = 120;
+// Renewals waiting at most: one for each reply the cache can hold.
+constexpr std::size_t MAX_WAITING_RENEWALS = 1024;
 
 enum Status {
   OK = 200,
@@ -161,19 +163,8 @@ void submit(Store &store, BoardCache &cache, const HttpRequest &req, HttpRespons
   answer_store_result(res, result);
 }
 
-void retrieve(Store &store, BoardCache &cache, const HttpRequest &req, HttpResponse &res) {
-  ArgumentReader args(req);
-  BoardId board = read_board(args);
-  std::string ascend = args.take("ascend", false, is_flag);
-  std::string limit_text = args.take("limit", false, is_number);
-  if (!args.ok()) return refuse(res, BAD_REQUEST, args.problem());
-  int limit = DEFAULT_LIMIT;
-  if (!limit_text.empty()) parse_limit(limit_text, &limit);
-  std::string kept;
-  BoardCache::Ticket ticket;
-  if (cache.find(board, ascend == "true", limit, &kept, &ticket)) return answer(res, OK, kept);
-  std::vector<ScoreRow> rows;
-  if (!store.top(board, limit, ascend == "true", &rows)) return refuse(res, SERVER_ERROR, "storage failed");
+// The protocol's reply for a board's rows.
+std::string board_reply(const std::vector<ScoreRow> &rows) {
   std::vector<std::string> scores;
   scores.reserve(rows.size());
   std::vector<ReplyEntry> entries;
@@ -183,7 +174,31 @@ void retrieve(Store &store, BoardCache &cache, const HttpRequest &req, HttpRespo
     if (!row.extra.empty()) entry.push_back({"extra", row.extra});
     entries.push_back(std::move(entry));
   }
-  answer(res, OK, reply_entries("leaderboard", entries));
+  return reply_entries("leaderboard", entries);
+}
+
+void retrieve(Store &store, BoardCache &cache, BoardRenewer *renewer, const HttpRequest &req, HttpResponse &res) {
+  ArgumentReader args(req);
+  BoardId board = read_board(args);
+  std::string ascend = args.take("ascend", false, is_flag);
+  std::string limit_text = args.take("limit", false, is_number);
+  if (!args.ok()) return refuse(res, BAD_REQUEST, args.problem());
+  int limit = DEFAULT_LIMIT;
+  if (!limit_text.empty()) parse_limit(limit_text, &limit);
+  std::string kept;
+  BoardCache::Ticket ticket;
+  if (cache.find(board, ascend == "true", limit, &kept, &ticket)) {
+    if (!ticket.renew) return answer(res, OK, kept);
+    // The kept reply is still live: this request is answered with it like
+    // the others, and the board is read afresh on the renewer's thread.
+    if (renewer) {
+      renewer->renew(board, ascend == "true", limit, ticket);
+      return answer(res, OK, kept);
+    }
+  }
+  std::vector<ScoreRow> rows;
+  if (!store.top(board, limit, ascend == "true", &rows)) return refuse(res, SERVER_ERROR, "storage failed");
+  answer(res, OK, board_reply(rows));
   cache.keep(board, ascend == "true", limit, res.body, ticket);
 }
 
@@ -210,7 +225,48 @@ std::string loggable(const std::string &text) {
 
 }  // namespace
 
-HttpResponse answer_request(const HttpRequest &req, Store &store, RateLimiter &limiter, BoardCache &cache) {
+BoardRenewer::BoardRenewer(Store &store, BoardCache &cache) : store_(store), cache_(cache) {
+  thread_ = std::thread(&BoardRenewer::run, this);
+}
+
+BoardRenewer::~BoardRenewer() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void BoardRenewer::renew(const BoardId &board, bool ascend, int limit, BoardCache::Ticket ticket) {
+  {
+    std::lock_guard lock(mutex_);
+    if (due_.size() >= MAX_WAITING_RENEWALS) return;
+    due_.push_back({board, ascend, limit, ticket});
+  }
+  wake_.notify_one();
+}
+
+void BoardRenewer::run() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    wake_.wait(lock, [this] { return stopping_ || !due_.empty(); });
+    if (stopping_) return;
+    Renewal renewal = std::move(due_.front());
+    due_.pop_front();
+    lock.unlock();
+    // A failed read leaves the kept reply to expire, after which requests
+    // read the board themselves.
+    std::vector<ScoreRow> rows;
+    if (store_.top(renewal.board, renewal.limit, renewal.ascend, &rows)) {
+      cache_.keep(renewal.board, renewal.ascend, renewal.limit, board_reply(rows), renewal.ticket);
+    }
+    lock.lock();
+  }
+}
+
+HttpResponse answer_request(const HttpRequest &req, Store &store, RateLimiter &limiter, BoardCache &cache,
+                            BoardRenewer *renewer) {
   HttpResponse res;
   if (req.method != "GET") {
     refuse(res, METHOD_NOT_ALLOWED, "only GET is allowed");
@@ -229,7 +285,7 @@ HttpResponse answer_request(const HttpRequest &req, Store &store, RateLimiter &l
   } else if (path == SUBMIT_PATH) {
     submit(store, cache, req, res);
   } else if (path == RETRIEVE_PATH) {
-    retrieve(store, cache, req, res);
+    retrieve(store, cache, renewer, req, res);
   } else if (path == "/") {
     web_page(store, res);
   } else if (path == HEALTH_PATH) {

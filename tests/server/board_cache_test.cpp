@@ -1,11 +1,20 @@
 // The board reply cache on its own, with the clock given: what it keeps,
-// for how long, what a write makes it forget, and that a reply a write may
-// have overtaken while it was being made is never kept.
+// for how long, what a write makes it forget, that a reply a write may
+// have overtaken while it was being made is never kept, and that one reader
+// renews a busy board before it expires. Then through the routes, with a
+// database that answers only when told: while a board is renewed, every
+// request for it is answered from memory.
 #include "server/board_cache.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <string>
+#include <thread>
+
+#include "server/routes.h"
 
 namespace {
 
@@ -94,6 +103,113 @@ TEST(BoardCache, HoldsABoundedNumberOfRepliesAndZeroTurnsItOff) {
   BoardCache off(0ms);
   read_through(off, NORMAL, "r", T0, &got);
   EXPECT_FALSE(read_through(off, NORMAL, "r", T0, &got));
+}
+
+TEST(BoardCache, OneReaderRenewsAReplyPastHalfItsLifeWhileTheOthersAreServedIt) {
+  BoardCache cache(LIFE);
+  std::string got;
+  read_through(cache, NORMAL, "first", T0, &got);
+  BoardCache::Ticket ticket;
+  ASSERT_TRUE(cache.find(NORMAL, false, 10, &got, &ticket, T0 + 499ms));
+  EXPECT_FALSE(ticket.renew) << "not yet due";
+
+  BoardCache::Ticket renewer;
+  ASSERT_TRUE(cache.find(NORMAL, false, 10, &got, &renewer, T0 + 500ms));
+  EXPECT_TRUE(renewer.renew) << "the first reader past half its life renews it";
+  for (auto at : {500ms, 700ms, 999ms}) {
+    SCOPED_TRACE(at.count());
+    ASSERT_TRUE(cache.find(NORMAL, false, 10, &got, &ticket, T0 + at));
+    EXPECT_FALSE(ticket.renew) << "one renewal at a time";
+    EXPECT_EQ(got, "first");
+  }
+  // Renewed, the board never expires under its readers while they come.
+  cache.keep(NORMAL, false, 10, "renewed", renewer, T0 + 520ms);
+  ASSERT_TRUE(cache.find(NORMAL, false, 10, &got, &ticket, T0 + LIFE));
+  EXPECT_EQ(got, "renewed");
+  EXPECT_TRUE(ticket.renew) << "its age counts from when its renewer looked: due again";
+
+  // A renewal that never comes back (the database failed) leaves the kept
+  // reply to expire as before.
+  ASSERT_FALSE(cache.find(NORMAL, false, 10, &got, &ticket, T0 + 1500ms));
+}
+
+// A store whose boards answer only once the test opens the gate, counting
+// the reads; nothing else is used.
+class GatedStore : public Store {
+ public:
+  bool add_user(const std::string &, const std::string &) override { return false; }
+  StoreResult set_name(const std::string &, const std::string &) override { return StoreResult::failed; }
+  StoreResult submit(const std::string &, const BoardId &, std::uint32_t, const std::string &,
+                     std::int64_t) override {
+    return StoreResult::failed;
+  }
+  bool count_rows(std::int64_t *, std::int64_t *) override { return false; }
+  bool top(const BoardId &, int, bool, std::vector<ScoreRow> *rows) override {
+    std::unique_lock lock(mutex_);
+    int read = ++reads_;
+    changed_.notify_all();
+    // Bounded, so that a failing test ends rather than hangs.
+    changed_.wait_for(lock, 30s, [&] { return open_ >= read; });
+    *rows = {{"Player " + std::to_string(read), 100, ""}};
+    return true;
+  }
+  // Lets the first `reads` reads answer.
+  void open(int reads) {
+    std::lock_guard lock(mutex_);
+    open_ = reads;
+    changed_.notify_all();
+  }
+  bool wait_for_reads(int reads) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return reads_ >= reads; });
+  }
+  int reads() {
+    std::lock_guard lock(mutex_);
+    return reads_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int reads_ = 0;
+  int open_ = 0;
+};
+
+TEST(BoardCache, WhileABoardIsRenewedFromASlowDatabaseEveryRequestIsAnsweredFromMemory) {
+  GatedStore store;
+  RateLimiter unlimited(0);
+  // Every kept reply is due for renewal at once; none expires in the test.
+  BoardCache cache(1h, 0ms);
+  BoardRenewer renewer(store, cache);
+  HttpRequest request{"GET", RETRIEVE_PATH, "127.0.0.1",
+                      {{"game", "marblo"}, {"version", "1.0"}, {"mode", "normal"}, {"mode_option", "none"}}};
+  // A request's reply, which must come without waiting on the database:
+  // a request that went there would wait as long as the renewal.
+  auto from_memory = [&] {
+    auto reply = std::async(std::launch::async, [&] { return answer_request(request, store, unlimited, cache, &renewer); });
+    EXPECT_EQ(reply.wait_for(10s), std::future_status::ready) << "a request waited on the database";
+    return reply.get().body;
+  };
+
+  store.open(1);
+  ASSERT_NE(answer_request(request, store, unlimited, cache, &renewer).body.find("Player 1"), std::string::npos)
+      << "the first read is the request's own";
+  for (int renewal = 2; renewal <= 3; renewal++) {
+    SCOPED_TRACE(renewal);
+    std::string kept = "Player " + std::to_string(renewal - 1);
+    EXPECT_NE(from_memory().find(kept), std::string::npos);
+    ASSERT_TRUE(store.wait_for_reads(renewal)) << "the board was not renewed";
+    for (int i = 0; i < 3; i++) EXPECT_NE(from_memory().find(kept), std::string::npos);
+    EXPECT_EQ(store.reads(), renewal) << "one renewal at a time";
+    // Once the database answers, the renewed reply is served.
+    store.open(renewal);
+    std::string renewed = "Player " + std::to_string(renewal);
+    for (int tries = 0; tries < 1000 && from_memory().find(renewed) == std::string::npos; tries++) {
+      std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_NE(from_memory().find(renewed), std::string::npos);
+  }
+  store.open(100);
 }
 
 }  // namespace
