@@ -250,8 +250,12 @@ TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFram
         resumed++;
         continue;
       }
-      aimed += step < CHASE_STEPS ? own_colour_ball(image, player_x, player_y, &x, &y)
-                                  : other_colour_ball(image, player_x, player_y, &x, &y);
+      // A blue player cannot be told from level 1's blue field, nor can its
+      // own kind: it aims at another colour from the start. On a busy
+      // machine the chase's steps can outlast the recording's longest time.
+      bool chase = step < CHASE_STEPS && !player_looks_like_the_field(image);
+      aimed += chase ? own_colour_ball(image, player_x, player_y, &x, &y)
+                     : other_colour_ball(image, player_x, player_y, &x, &y);
       pointer.move(x, y);
       player_x = x;
       player_y = y;

@@ -154,6 +154,11 @@ bool own_colour_ball(const WindowImage &image, float player_x, float player_y, f
   return hue >= 0 && own_colour_patch(image, hue, player_x, player_y, x, y);
 }
 
+bool player_looks_like_the_field(const WindowImage &image) {
+  float hue = player_hue(image);
+  return hue >= 0 && hue_distance(hue, FIELD_HUE) < 25;
+}
+
 bool other_colour_ball(const WindowImage &image, float player_x, float player_y, float *x, float *y) {
   float hue = player_hue(image);
   if (hue < 0) return false;

@@ -33,6 +33,10 @@ bool start_first_life(unsigned long window);
 // colour is unclear. The player, at the pointer, is left out.
 bool own_colour_ball(const WindowImage &image, float player_x, float player_y, float *x, float *y);
 
+// The player wears level 1's blue, the field's own colour: no ball of its
+// colour can be told from the field, so a chase must aim at another colour.
+bool player_looks_like_the_field(const WindowImage &image);
+
 // The middle of a ball of another colour than the player's, one that ends a
 // life when the player runs into it; false when none can be told from level
 // 1's blue field or the player's colour is unclear. The player, at the
