@@ -51,8 +51,15 @@ BoardCache::Entry *BoardCache::live_entry(const std::string &key, bool ascend, i
   auto replies = boards_.find(key);
   if (replies == boards_.end()) return nullptr;
   auto entry = replies->second.find(order_key(ascend, limit));
-  if (entry == replies->second.end() || now - entry->second.made >= time_to_live_) return nullptr;
+  if (entry == replies->second.end() || expired(entry->second, now)) return nullptr;
   return &entry->second;
+}
+
+bool BoardCache::expired(const Entry &entry, Clock::time_point now) const {
+  Clock::duration age = now - entry.made;
+  // A renewal under way is given a second lifetime to come back, so that a
+  // database slow to answer for a moment is not asked by every request.
+  return age >= (entry.renewing ? 2 * time_to_live_ : time_to_live_);
 }
 
 void BoardCache::keep(const BoardId &board, bool ascend, int limit, const std::string &reply, Ticket ticket,
@@ -89,9 +96,9 @@ void BoardCache::forget_all() {
 void BoardCache::drop_expired(Clock::time_point now) {
   for (auto board = boards_.begin(); board != boards_.end();) {
     std::erase_if(board->second, [&](const auto &item) {
-      bool expired = now - item.second.made >= time_to_live_;
-      if (expired) entries_--;
-      return expired;
+      bool gone = expired(item.second, now);
+      if (gone) entries_--;
+      return gone;
     });
     board = board->second.empty() ? boards_.erase(board) : std::next(board);
   }

@@ -10,7 +10,10 @@
 // to find it so, while the others are still served it: a busy board is
 // read afresh before it expires, rather than by every request thread at
 // once when it does, which let one slow database answer hold up every
-// client.
+// client. While that renewal is under way the reply is served for up to a
+// second `time_to_live`, so a renewal held up by a busy machine does not
+// send every reader to the database either; the bound for another
+// server's write is then twice `time_to_live`.
 #pragma once
 
 #include <chrono>
@@ -47,8 +50,8 @@ class BoardCache {
   // The kept reply of a board read in that order with that limit into
   // `reply`, or false with a ticket for keeping the reply once it is made.
   // Of the readers that find a reply due for renewal, the first is told so
-  // in its ticket; until a renewed reply is kept, or the kept one expires,
-  // no other is.
+  // in its ticket; until a renewed reply is kept, or the kept one expires
+  // (its second lifetime ends), no other is.
   bool find(const BoardId &board, bool ascend, int limit, std::string *reply, Ticket *ticket,
             Clock::time_point now = Clock::now());
   // Keeps a reply made from the database after `find` gave `ticket`; a
@@ -74,6 +77,7 @@ class BoardCache {
   // The reply kept for the board (by its key) in that order with that
   // limit, when it has not expired.
   Entry *live_entry(const std::string &key, bool ascend, int limit, Clock::time_point now);
+  bool expired(const Entry &entry, Clock::time_point now) const;
   void drop_expired(Clock::time_point now);
 
   Clock::duration time_to_live_;

@@ -61,7 +61,8 @@ void usage() {
                "  --max-connections  connections held at once (default %d)\n"
                "  --max-connections-per-address  of them from one client address (default %d; 0: no cap)\n"
                "  --board-cache-ms  how long a board reply is served from memory; another server's\n"
-               "                writes show within it (default %d; 0: no cache)\n"
+               "                writes show within it, or twice it when the database is slow\n"
+               "                (default %d; 0: no cache)\n"
                "  --quiet       no request log\n",
                DEFAULT_LISTEN, DEFAULT_DATABASE, DEFAULT_RATE_LIMIT, DEFAULT_THREADS, DEFAULT_MAX_CONNECTIONS,
                DEFAULT_MAX_CONNECTIONS_PER_ADDRESS, DEFAULT_BOARD_CACHE_MS);

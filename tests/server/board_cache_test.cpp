@@ -128,9 +128,15 @@ TEST(BoardCache, OneReaderRenewsAReplyPastHalfItsLifeWhileTheOthersAreServedIt) 
   EXPECT_EQ(got, "renewed");
   EXPECT_TRUE(ticket.renew) << "its age counts from when its renewer looked: due again";
 
-  // A renewal that never comes back (the database failed) leaves the kept
-  // reply to expire as before.
-  ASSERT_FALSE(cache.find(NORMAL, false, 10, &got, &ticket, T0 + 1500ms));
+  // A renewal running late (the database waits for a processor) keeps the
+  // reply served past its life rather than sending every reader there; one
+  // that never comes back (the database failed) leaves it to expire at the
+  // end of its second life.
+  const auto renewed_at = T0 + 500ms;  // when the renewer of "renewed" looked
+  ASSERT_TRUE(cache.find(NORMAL, false, 10, &got, &ticket, renewed_at + 2 * LIFE - 1ms));
+  EXPECT_EQ(got, "renewed");
+  EXPECT_FALSE(ticket.renew) << "still one renewal at a time";
+  EXPECT_FALSE(cache.find(NORMAL, false, 10, &got, &ticket, renewed_at + 2 * LIFE));
 }
 
 // A store whose boards answer only once the test opens the gate, counting
