@@ -40,7 +40,8 @@ TEST(BoardCache, ServesAKeptReplyForItsTimeToLiveAndPerOrderAndLimit) {
   BoardCache cache(LIFE);
   std::string got;
   EXPECT_FALSE(read_through(cache, NORMAL, "first", T0, &got));
-  EXPECT_TRUE(read_through(cache, NORMAL, "second", T0 + 999ms, &got));
+  // Read before half its life, so that no renewal is under way.
+  EXPECT_TRUE(read_through(cache, NORMAL, "second", T0 + 499ms, &got));
   EXPECT_EQ(got, "first");
   EXPECT_FALSE(read_through(cache, NORMAL, "third", T0 + LIFE, &got)) << "never older than its time to live";
   EXPECT_EQ(got, "third");
