@@ -224,6 +224,10 @@ bool play_until_the_end(unsigned long window, const std::string &user_data, std:
       y = START_Y;
       move_to(x, y);
       run_command({"xdotool", "click", "1"});
+    } else if (player_looks_like_the_field(image) && other_colour_ball(image, pointer_x, pointer_y, &x, &y)) {
+      // A blue player cannot be told from level 1's field, nor its balls:
+      // it runs into another colour, and its next life takes that colour.
+      move_to(x, y);
     } else if (!own_colour_ball(image, pointer_x, pointer_y, &x, &y)) {
       sweep = (sweep + 1) % 36;
       x = 20.0f + (sweep % 6) * 100;

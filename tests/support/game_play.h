@@ -57,8 +57,9 @@ std::string stored_value(const std::string &text, const std::string &key);
 // Plays as a player would until the game stores its result in the user data
 // ("High Score Level" appears): starts each life and resumes a pause with a
 // click at the start point, then steers onto the balls of the player's
-// colour, sweeping the field when none can be seen; false when the game does
-// not end within the time.
+// colour, sweeping the field when none can be seen. A blue player, whom level
+// 1's field hides, first runs into another colour to take it for its next
+// life. False when the game does not end within the time.
 bool play_until_the_end(unsigned long window, const std::string &user_data, std::chrono::seconds limit);
 
 }  // namespace q7f_test
