@@ -1,9 +1,10 @@
 // Video capture: the frame pass piping frames into the encoder, the audio
-// pass through the default mixer's post-process callback, the progress shown
+// pass through the default mixer's post-process callback, here or in a copy
+// of the program running beside the frame pass, the progress shown
 // meanwhile, the ways a player stops a capture, and the private folder that
 // holds the passes' files until the encoder has joined them. Depends on
-// Allegro's audio and primitives addons, the encoder module and the
-// framework's debug log.
+// Allegro's audio and primitives addons, the encoder and sound process
+// modules and the framework's debug log.
 #include "avc/avc.h"
 
 #include <allegro5/allegro_audio.h>
@@ -19,10 +20,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "avc/encoder.h"
+#include "avc/sound_process.h"
 #include "q7f/core/debug.h"
 #include "q7f/core/raii.h"
 
@@ -46,6 +49,11 @@ constexpr double TERMINAL_INTERVAL = 0.25;
 // A terminal that is not one (a log, a pipe) gets a line this often.
 constexpr double LOG_INTERVAL = 5.0;
 constexpr const char *STOPPED = "the capture was stopped.";
+// How often the capture looks at the copy recording the sound once the
+// frames are done.
+constexpr double SOUND_WAIT_INTERVAL = 0.05;
+// The stereo 16-bit bytes of one sample frame of the raw sound.
+constexpr int SOUND_FRAME_BYTES = 4;
 
 }  // namespace
 
@@ -74,6 +82,7 @@ AVC_CAPTION_PROC avc_caption_proc = nullptr;
 int avc_audio_frequency = 0;
 ALLEGRO_FILE *avc_audio_output_file = nullptr;
 AVC_TIMINGS avc_last_timings = {};
+std::vector<std::string> avc_sound_process;
 
 namespace {
 
@@ -83,6 +92,9 @@ std::string capture_error;
 volatile sig_atomic_t stop_requested = 0;
 // Set by the mixer thread when a write of the audio file falls short.
 std::atomic<bool> audio_write_failed{false};
+// In a copy recording the sound: the capture that started it going away
+// stops it too.
+bool watching_capture = false;
 
 // The last frame of the frame pass, shown behind the audio pass's progress.
 Q7fOwner<ALLEGRO_BITMAP, al_destroy_bitmap> last_frame;
@@ -158,6 +170,42 @@ struct TempFilesRemover {
   ~TempFilesRemover() { avc_cleanup_temp_files(); }
 };
 
+// The copy of the program recording the sound beside the frame pass,
+// stopped however the capture ends.
+class SoundBeside {
+ public:
+  SoundBeside() = default;
+  ~SoundBeside() { avc_stop_sound_process(&process_); }
+  bool start(const std::string &folder) {
+    started_ = avc_spawn_sound_process(avc_sound_process, folder, &process_);
+    return started_;
+  }
+  bool started() const { return started_; }
+  AVC_SOUND_PROCESS *process() { return &process_; }
+  SoundBeside(const SoundBeside &) = delete;
+  SoundBeside &operator=(const SoundBeside &) = delete;
+
+ private:
+  AVC_SOUND_PROCESS process_;
+  bool started_ = false;
+};
+
+// In the copy recording the sound: the capture folder is borrowed from the
+// capture, which removes it, and the capture ending ends the copy.
+class BorrowedFolder {
+ public:
+  explicit BorrowedFolder(const char *folder) {
+    temp_folder = folder;
+    watching_capture = true;
+  }
+  ~BorrowedFolder() {
+    temp_folder.clear();
+    watching_capture = false;
+  }
+  BorrowedFolder(const BorrowedFolder &) = delete;
+  BorrowedFolder &operator=(const BorrowedFolder &) = delete;
+};
+
 // Escape and the window's close button, read from a queue of its own so
 // that the program's own queue keeps its events.
 class StopKeys {
@@ -174,6 +222,7 @@ class StopKeys {
       bool escape = event.type == ALLEGRO_EVENT_KEY_DOWN && event.keyboard.keycode == ALLEGRO_KEY_ESCAPE;
       if (escape || event.type == ALLEGRO_EVENT_DISPLAY_CLOSE) stop_requested = 1;
     }
+    if (watching_capture && avc_capture_gone()) stop_requested = 1;
     return stop_requested != 0;
   }
 
@@ -315,6 +364,70 @@ bool close_audio_file() {
   bool closed = al_fclose(avc_audio_output_file);
   avc_audio_output_file = nullptr;
   return closed;
+}
+
+// The rate the sound was recorded at: a whole number of samples a second,
+// written once the sound was whole; 0 when there is none.
+int read_sound_rate() {
+  constexpr int HIGHEST_RATE = 768000;
+  std::ifstream file(temp_folder + "/" + AVC_AUDIO_RATE_FILE);
+  int rate = 0;
+  if (!(file >> rate) || rate <= 0 || rate > HIGHEST_RATE) return 0;
+  return rate;
+}
+
+// Marks the sound whole: the rate appears under its name complete or not at all.
+bool write_sound_rate(int rate) {
+  std::string name = temp_folder + "/" + AVC_AUDIO_RATE_FILE, part = name + ".part";
+  {
+    std::ofstream file(part);
+    if (!(file << rate << '\n') || !file.flush()) return false;
+  }
+  return std::rename(part.c_str(), name.c_str()) == 0;
+}
+
+// Waits for the copy recording the sound to finish, with its progress read
+// from the size of its file; true once its sound is whole. False when it
+// failed, with the reason logged, or when the capture was stopped.
+bool finish_sound_beside(ALLEGRO_DISPLAY *display, int fps, AVC_SOUND_PROCESS *process) {
+  ALLEGRO_MIXER *mixer = capture_mixer();
+  double rate = mixer ? al_get_mixer_frequency(mixer) : 0;
+  std::string sound = temp_folder + "/" + AVC_AUDIO_FILE;
+  StopKeys keys(display);
+  {
+    ProgressShown shown(display, AVC_PASS::SOUND, fps);
+    while (!avc_sound_process_ended(process) && !keys.stopped()) {
+      std::error_code error;
+      auto bytes = std::filesystem::file_size(sound, error);
+      if (!error && rate > 0) {
+        shown.update(static_cast<int>(static_cast<double>(bytes) / SOUND_FRAME_BYTES / rate * fps), last_frame.get());
+      }
+      al_rest(SOUND_WAIT_INTERVAL);
+    }
+  }
+  if (stop_requested) return false;
+  std::string failure = process->status != 0 ? avc_sound_process_failure(*process, temp_folder) : "";
+  avc_audio_frequency = failure.empty() ? read_sound_rate() : 0;
+  if (avc_audio_frequency > 0) return true;
+  q7f_debug_message("The sound could not be recorded beside the frames: %s\n",
+                    failure.empty() ? "the sound pass left no sound." : failure.c_str());
+  return false;
+}
+
+// Notes the display's size for the copy recording the sound: the run's
+// layout follows it, so the copy plays the same run only in a window of the
+// same size.
+bool write_display_size(ALLEGRO_DISPLAY *display) {
+  std::ofstream file(temp_folder + "/" + AVC_DISPLAY_SIZE_FILE);
+  return static_cast<bool>(file << al_get_display_width(display) << ' ' << al_get_display_height(display) << '\n');
+}
+
+// In the copy: true when its display has the size of the capture's.
+bool display_size_matches(ALLEGRO_DISPLAY *display) {
+  std::ifstream file(temp_folder + "/" + AVC_DISPLAY_SIZE_FILE);
+  int width = 0, height = 0;
+  return display && (file >> width >> height) && width == al_get_display_width(display) &&
+         height == al_get_display_height(display);
 }
 
 }  // namespace
@@ -474,18 +587,39 @@ bool avc_start_capture(ALLEGRO_DISPLAY *display, const char *output, AVC_START_P
   avc_last_timings = {};
   double start = al_get_time();
   if (!start_proc(data)) return fail("the run could not start.");
+  // Stopped before the folder is removed, since it writes there.
+  // A copy that cannot start or fails leaves the sound to be recorded here.
+  SoundBeside beside;
+  if (!avc_sound_process.empty() && capture_mixer() && write_display_size(display)) beside.start(temp_folder);
   if (!avc_capture_video(display, logic_proc, render_proc, fps, data)) return false;
   double frames_done = al_get_time();
   avc_last_timings.frame_pass = frames_done - start;
-  if (capture_mixer()) {
+  bool sound_done = beside.started() && finish_sound_beside(display, fps, beside.process());
+  if (stop_requested) return fail(STOPPED);
+  if (!sound_done && capture_mixer()) {
     if (!start_proc(data)) return fail("the run could not start again for its sound.");
     if (!avc_capture_audio(logic_proc, fps, data)) return false;
   }
-  double sound_done = al_get_time();
-  avc_last_timings.audio_pass = sound_done - frames_done;
+  double sound_ended = al_get_time();
+  avc_last_timings.audio_pass = sound_ended - frames_done;
   bool encoded = avc_encode_video(output, avc_temp_folder(), avc_audio_frequency, avc_frame_counter, fps);
-  avc_last_timings.encoding = al_get_time() - sound_done;
+  avc_last_timings.encoding = al_get_time() - sound_ended;
   return encoded;
+}
+
+bool avc_record_sound(const char *folder, AVC_START_PROC start_proc, AVC_LOGIC_PROC logic_proc, int fps,
+                      void *data) {
+  capture_error.clear();
+  stop_requested = 0;
+  if (!folder || !*folder || !start_proc || !logic_proc || fps <= 0) return fail("the capture was set up wrongly.");
+  SignalGuard signals;
+  BorrowedFolder borrowed(folder);
+  ALLEGRO_DISPLAY *display = al_get_current_display();
+  avc_hide_window(display);
+  if (!display_size_matches(display)) return fail("its window does not have the size of the capture's.");
+  if (!start_proc(data)) return fail("the run could not start for its sound.");
+  if (!avc_capture_audio(logic_proc, fps, data)) return false;
+  return write_sound_rate(avc_audio_frequency) || fail("could not write the capture's sound rate.");
 }
 
 void avc_audio_mixer_silence_callback(void *buffer, unsigned samples, void *data) {

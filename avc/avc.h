@@ -3,16 +3,19 @@
 // frame pass that renders every tick as fast as the machine allows and pipes
 // each frame into a running encoder, and an audio pass paced at the video's
 // frame rate that writes everything the default mixer plays into a raw file.
-// ffmpeg then joins both into the output. Both passes show their progress in
-// the window and on the terminal; Escape, closing the window or SIGTERM or
-// SIGINT stop the capture. All temporary files live in one private folder
-// that is removed at the end, whatever happened.
+// The audio pass runs after the frame pass, or meanwhile in a second copy of
+// the program when the caller says how to start one. ffmpeg then joins both
+// into the output. Both passes show their progress in the window and on the
+// terminal; Escape, closing the window or SIGTERM or SIGINT stop the capture.
+// All temporary files live in one private folder that is removed at the
+// end, whatever happened.
 #pragma once
 
 #include <allegro5/allegro.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Puts the run at its beginning; false when it cannot start.
 using AVC_START_PROC = bool (*)(void *data);
@@ -43,6 +46,12 @@ struct AVC_TIMINGS {
 extern AVC_TIMINGS avc_last_timings;
 // The raw audio file while the audio pass runs; the mixer thread writes it.
 extern ALLEGRO_FILE *avc_audio_output_file;
+// How to start a second copy of the program that records the run's sound
+// while the frame pass renders: its argument vector, the program first, to
+// which the capture folder is added as the last argument. That copy calls
+// avc_record_sound with the folder. The audio pass runs here, after the
+// frame pass, when this is empty and when the copy cannot start or fails.
+extern std::vector<std::string> avc_sound_process;
 
 // How far a pass has got: ticks done of the total (0 when unknown) and the
 // seconds it has run.
@@ -87,6 +96,16 @@ bool avc_capture_video(ALLEGRO_DISPLAY *display, AVC_LOGIC_PROC logic_proc, AVC_
 // mixer's output goes into "avc_audio.raw" in the capture folder. False
 // without a default mixer, on a bad rate or when the file cannot be written.
 bool avc_capture_audio(AVC_LOGIC_PROC logic_proc, int fps, void *data);
+// The audio pass of a second copy of the program, into the folder of the
+// capture that started it: the run's sound into "avc_audio.raw", then the
+// mixer's rate into "avc_audio.rate" once the sound is whole. It stops as a
+// capture does, and also when the capture that started it ends (its
+// standard input, which that capture holds open, reaches its end). The
+// folder is the capture's to remove. False, with the reason kept, when the
+// sound could not be recorded or the copy's display has not the capture's
+// size, which the run's layout follows.
+bool avc_record_sound(const char *folder, AVC_START_PROC start_proc, AVC_LOGIC_PROC logic_proc, int fps,
+                      void *data);
 // Removes the capture folder with every file in it.
 void avc_cleanup_temp_files();
 // The capture folder, made on first use; empty when it cannot be made.
@@ -94,6 +113,11 @@ const char *avc_temp_folder();
 // Names of the files in the capture folder.
 inline constexpr const char *AVC_VIDEO_FILE = "avc_video.mp4";
 inline constexpr const char *AVC_AUDIO_FILE = "avc_audio.raw";
+inline constexpr const char *AVC_AUDIO_RATE_FILE = "avc_audio.rate";
+// The capture's display size, for the copy recording the sound to match.
+inline constexpr const char *AVC_DISPLAY_SIZE_FILE = "avc_display.size";
+// What the second copy recording the sound writes to its standard error.
+inline constexpr const char *AVC_SOUND_LOG_FILE = "avc_sound.log";
 
 // Mixer post-process callbacks: one zeroes the output (samples frames of two
 // float channels), the other appends it to avc_audio_output_file as signed

@@ -50,7 +50,7 @@ run_capture() {
   line=$(cd "$1" && ./marblo --capture_demo "$work/d.dem" | grep '^Capture of')
   video=$(find "$HOME/Videos" -name '*.mp4' | head -n 1)
   echo "$1: $line"
-  if [ -n "${CAPTURE_KEEP:-}" ]; then cp "$video" "$CAPTURE_KEEP/$(basename "$(dirname "$1")")-$(basename "$1").mp4"; fi
+  if [ -n "${CAPTURE_KEEP:-}" ]; then cp "$video" "$CAPTURE_KEEP/$(realpath "$1" | tr / _).mp4"; fi
   echo "video $(stat -c %s "$video") bytes; load average before: $load, after: $(cut -d' ' -f1-3 /proc/loadavg)"
   python3 - "$line" "$ticks" <<'PY'
 import re, sys

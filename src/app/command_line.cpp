@@ -16,7 +16,7 @@ namespace {
 struct Switch {
   const char *name;
   const char *value;  // the name of its value, or null when it takes none
-  const char *help;
+  const char *help;  // null for a switch only the program itself gives
 };
 
 constexpr Switch SWITCHES[] = {
@@ -26,6 +26,8 @@ constexpr Switch SWITCHES[] = {
     {"--capture_demo", "FILE", "turn a recorded demo into the video myvideo.mp4, then quit"},
     {"--capture_output", "PATH", "with --capture_demo, write the video to PATH, which must not exist yet"},
     {"--frame_log", "FILE", "write the frames drawn and ticks run into FILE once a second"},
+    // A capture starts a copy of the program with it to record the sound.
+    {"--capture_sound_into", "FOLDER", nullptr},
     {"--reset-steam-stats", nullptr, "reset the store's statistics and achievements"},
     {"--help", nullptr, "show this help and quit"},
     {"--version", nullptr, "show the version and quit"},
@@ -45,6 +47,7 @@ void print_help(std::FILE *out) {
                "Usage: marblo [SWITCH...]\n"
                "Marblo, a fast arcade game: collect the balls of your colour, dodge the rest.\n\n");
   for (const Switch &known : SWITCHES) {
+    if (!known.help) continue;
     char left[64];
     std::snprintf(left, sizeof left, "%s%s%s", known.name, known.value ? " " : "", known.value ? known.value : "");
     std::fprintf(out, "  %-*s %s\n", HELP_COLUMN, left, known.help);

@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "avc/avc.h"
 #include "avc/video_folder.h"
@@ -41,6 +44,10 @@ constexpr const char *FRAME_LOG_SWITCH = "--frame_log";
 constexpr const char *CAPTURE_SWITCH = "--capture_demo";
 constexpr const char *CAPTURE_OUTPUT_SWITCH = "--capture_output";
 constexpr const char *RESET_STATS_SWITCH = "--reset-steam-stats";
+constexpr const char *TALL_SWITCH = "--mobile";
+// Given by a capture to the copy of the program that records its sound,
+// with the capture's folder.
+constexpr const char *SOUND_COPY_SWITCH = "--capture_sound_into";
 
 constexpr int CAPTURE_FPS = 60;
 constexpr const char *VIDEO_FOLDER = "Marblo";
@@ -222,7 +229,42 @@ std::string reserve_video(const char *output_name, std::string *reason) {
   return video;
 }
 
-bool capture(APP_INSTANCE *app, const char *file_name, const char *output_name) {
+// This program's own file, for starting a copy of it; empty when unknown.
+std::string own_program() {
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : program.string();
+}
+
+// How a capture starts the copy of the program that records the sound while
+// the frames render: the same layout and demo, so that it plays the same
+// run; the capture adds its folder. Empty, so that the sound is recorded
+// after the frames, when this program's file cannot be found.
+std::vector<std::string> sound_copy_arguments(const char *file_name, bool tall) {
+  std::string program = own_program();
+  if (program.empty()) return {};
+  std::vector<std::string> arguments = {program};
+  if (tall) arguments.push_back(TALL_SWITCH);
+  for (const char *word : {CAPTURE_SWITCH, file_name, SOUND_COPY_SWITCH}) arguments.push_back(word);
+  return arguments;
+}
+
+// In the copy a capture started: the sound of the demo into the capture's
+// folder.
+bool record_sound(APP_INSTANCE *app, const char *file_name, const char *folder) {
+  app->demo_file_name = file_name;
+  q7f_saves_held = true;
+  bool recorded = mrb_remember_demo_start(app) &&
+                  avc_record_sound(folder, app_avc_init_proc, app_avc_logic_proc, CAPTURE_FPS, app);
+  mrb_forget_demo_start();
+  if (!recorded) {
+    std::fprintf(stderr, "%s\n", *avc_capture_error() ? avc_capture_error() : "could not record the sound.");
+    return capture_failed(avc_capture_error());
+  }
+  return true;
+}
+
+bool capture(APP_INSTANCE *app, const char *file_name, const char *output_name, bool tall) {
   if (!mrb_load_demo_hand(app)) return false;
   app->demo_file_name = file_name;
   mrb_show_touch_hand = true;
@@ -234,6 +276,7 @@ bool capture(APP_INSTANCE *app, const char *file_name, const char *output_name) 
   if (video.empty()) return capture_failed(reason);
   avc_expected_frames = ticks;
   avc_caption_proc = draw_capture_caption;
+  avc_sound_process = sound_copy_arguments(file_name, tall);
   captured_app = app;
   // Both passes start from the state the program has now.
   bool remembered = mrb_remember_demo_start(app);
@@ -242,6 +285,7 @@ bool capture(APP_INSTANCE *app, const char *file_name, const char *output_name) 
   mrb_forget_demo_start();
   captured_app = nullptr;
   avc_caption_proc = nullptr;
+  avc_sound_process.clear();
   if (!captured) {
     std::remove(video.c_str());
     return capture_failed(remembered ? avc_capture_error() : "could not keep the state the demo starts from.");
@@ -568,9 +612,17 @@ bool app_process_arguments(APP_INSTANCE *app, int argc, char **argv) {
   DemoMode mode = DemoMode::NONE;
   const char *file_name = nullptr;
   const char *output_name = nullptr;
+  const char *sound_folder = nullptr;
+  bool tall = false;
   mrb_capture_failed = false;
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], RESET_STATS_SWITCH) == 0) app->reset_store_stats = true;
+    if (std::strcmp(argv[i], TALL_SWITCH) == 0) tall = true;
+    if (std::strcmp(argv[i], SOUND_COPY_SWITCH) == 0) {
+      if (i + 1 >= argc) return fail("Missing argument.");
+      sound_folder = argv[++i];
+      continue;
+    }
     if (std::strcmp(argv[i], FRAME_LOG_SWITCH) == 0) {
       if (i + 1 >= argc) return fail("Missing argument.");
       open_frame_log(argv[++i]);
@@ -589,13 +641,14 @@ bool app_process_arguments(APP_INSTANCE *app, int argc, char **argv) {
     file_name = argv[++i];
   }
   if (output_name && mode != DemoMode::CAPTURE) return fail("--capture_output needs --capture_demo.");
+  if (sound_folder && mode != DemoMode::CAPTURE) return fail("--capture_sound_into needs --capture_demo.");
   switch (mode) {
     case DemoMode::RECORD:
       return start_recording(app, file_name);
     case DemoMode::PLAY:
       return start_playback(app, file_name);
     case DemoMode::CAPTURE:
-      return capture(app, file_name, output_name);
+      return sound_folder ? record_sound(app, file_name, sound_folder) : capture(app, file_name, output_name, tall);
     case DemoMode::NONE:
       break;
   }

@@ -1,11 +1,15 @@
 // The capture module: the sample conversion, both mixer callbacks, the frame
 // pass with its files, and whole captures of a small synthetic run checked
-// with ffprobe, with every way a capture can fail leaving nothing behind.
+// with ffprobe, with every way a capture can fail leaving nothing behind;
+// the sound recorded by a copy of the program beside the frame pass, and
+// the copy's own side.
 #include "avc/avc.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <allegro5/allegro_audio.h>
 #include <allegro5/allegro_font.h>
@@ -16,6 +20,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "avc/encoder.h"
@@ -97,6 +102,7 @@ struct SyntheticRun {
   int failing_start = 0;  // the start that fails, 0 for none
   int signal_start = 0;   // the start during whose run a signal comes at tick 3, 0 for none
   int signal = SIGTERM;
+  int hang_up = -1;  // a descriptor closed at tick 3, -1 for none
 };
 
 bool start_run(void *data) {
@@ -108,6 +114,7 @@ bool start_run(void *data) {
 bool run_tick(void *data) {
   auto *run = static_cast<SyntheticRun *>(data);
   if (run->signal_start != 0 && run->signal_start == run->starts && run->ticks == 3) raise(run->signal);
+  if (run->hang_up >= 0 && run->ticks == 3) close(std::exchange(run->hang_up, -1));
   if (run->beep && run->ticks == 0) al_play_sample(run->beep, 1, 0, 1, ALLEGRO_PLAYMODE_ONCE, nullptr);
   return run->ticks++ < run->length;
 }
@@ -126,6 +133,7 @@ class Capture : public q7f_test::FrameworkTest {
     FrameworkTest::SetUp();
   }
   void TearDown() override {
+    avc_sound_process.clear();
     FrameworkTest::TearDown();
     setenv("PATH", saved_path_.c_str(), 1);
     unsetenv("TMPDIR");
@@ -340,6 +348,140 @@ TEST_F(Capture, EveryFailureOrStopLeavesNoFileBehindAndTheSoundOn) {
   EXPECT_TRUE(q7f_test::audio_capture()->wait_for_sound(mark));
   al_stop_samples();
   al_destroy_sample(beep);
+}
+
+// A stand-in for the copy of the program: shell lines run with the capture
+// folder as $1, which note the copy's process in "copy.pid" beside it.
+std::vector<std::string> fake_copy(const q7f_test::TempDir &fakes, const std::string &lines) {
+  std::string program = fakes.file("copy");
+  EXPECT_TRUE(q7f_test::write_file(program, "#!/bin/sh\necho $$ > " + fakes.file("copy.pid") + "\n" + lines + "\n"));
+  chmod(program.c_str(), 0755);
+  return {program};
+}
+
+// Half a second of sound at 22.05 kHz, a rate the mixer does not use, and
+// that rate, as the copy leaves them once it has found the display's size.
+constexpr const char *WRITES_HALF_A_SECOND =
+    "test -s \"$1/avc_display.size\" || exit 5\n"
+    "head -c 44100 /dev/zero | tr '\\0' '\\177' > \"$1/avc_audio.raw\"\n"
+    "echo 22050 > \"$1/avc_audio.rate\"";
+
+TEST_F(Capture, ACopyOfTheProgramRecordsTheSoundWhileTheFramesRender) {
+  ASSERT_TRUE(avc_encoder_available());
+  avc_sound_process = fake_copy(fakes_, WRITES_HALF_A_SECOND);
+  SyntheticRun run{.length = 30};
+  std::string output = out_.file("video.mp4");
+  ASSERT_TRUE(capture(&run, output)) << avc_capture_error();
+  EXPECT_EQ(run.starts, 1) << "the run is not played again for its sound";
+  EXPECT_TRUE(temp_folder_is_empty());
+  q7f_test::VideoInfo video = q7f_test::probe_video(output);
+  EXPECT_EQ(video.frames, 30);
+  EXPECT_EQ(video.audio_codec, "mp3");
+  EXPECT_EQ(video.audio_rate, 22050) << "the copy's sound at the copy's rate";
+  EXPECT_NEAR(video.audio_duration, 0.5, 0.2);
+}
+
+TEST_F(Capture, ACopyThatFailsLeavesTheSoundToTheCaptureItself) {
+  struct Case {
+    const char *name;
+    const char *lines;  // null: a program that does not exist
+  };
+  const Case cases[] = {
+      {"it cannot start", nullptr},
+      {"it ends with a failure", "echo 'no sound device' >&2; exit 3"},
+      {"it is killed", "kill -9 $$"},
+      {"it ends without saying its rate", "head -c 1000 /dev/zero > \"$1/avc_audio.raw\""},
+      {"it leaves a rate that is no number", "head -c 1000 /dev/zero > \"$1/avc_audio.raw\"; echo fast > \"$1/avc_audio.rate\""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    avc_sound_process = c.lines ? fake_copy(fakes_, c.lines) : std::vector<std::string>{fakes_.file("missing")};
+    SyntheticRun run{.length = 30};
+    std::string output = out_.file(std::string(c.name) + ".mp4");
+    EXPECT_TRUE(capture(&run, output)) << avc_capture_error();
+    EXPECT_EQ(run.starts, 2) << "the run played again for its sound";
+    EXPECT_EQ(q7f_test::probe_video(output).audio_rate,
+              static_cast<int>(al_get_mixer_frequency(al_get_default_mixer())));
+    EXPECT_TRUE(temp_folder_is_empty());
+  }
+}
+
+TEST_F(Capture, AStoppedCaptureStopsTheCopyRecordingItsSound) {
+  // Asked to stop, the copy leaves its mark; else it would run on for 30 s.
+  avc_sound_process = fake_copy(fakes_, "trap 'touch " + fakes_.file("copy.stopped") + "; kill $!; exit 1' TERM\n"
+                                        "sleep 30 & wait");
+  SyntheticRun run{.length = 100, .signal_start = 1};
+  EXPECT_FALSE(capture(&run, out_.file("video.mp4")));
+  EXPECT_STREQ(avc_capture_error(), "the capture was stopped.");
+  EXPECT_TRUE(fs::exists(fakes_.file("copy.stopped")));
+  pid_t copy = std::atoi(q7f_test::read_file(fakes_.file("copy.pid")).c_str());
+  ASSERT_GT(copy, 0);
+  EXPECT_NE(kill(copy, 0), 0) << "no copy is left running";
+  EXPECT_TRUE(temp_folder_is_empty());
+  EXPECT_TRUE(fs::is_empty(out_.path()));
+}
+
+// The copy's side: the capture holds the other end of its standard input.
+class SoundCopy : public Capture {
+ protected:
+  void SetUp() override {
+    Capture::SetUp();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    saved_input_ = dup(STDIN_FILENO);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+    capture_end_ = ends[1];
+  }
+  void TearDown() override {
+    if (capture_end_ >= 0) close(capture_end_);
+    dup2(saved_input_, STDIN_FILENO);
+    close(saved_input_);
+    Capture::TearDown();
+  }
+  bool size_noted(int width, int height) {
+    return q7f_test::write_file(folder_.file(AVC_DISPLAY_SIZE_FILE),
+                                std::to_string(width) + " " + std::to_string(height) + "\n");
+  }
+
+  q7f_test::TempDir folder_;
+  int saved_input_ = -1, capture_end_ = -1;
+};
+
+TEST_F(SoundCopy, RecordsTheRunsSoundAndItsRateIntoTheCapturesFolderAndLeavesItThere) {
+  ASSERT_TRUE(size_noted(al_get_display_width(q7f_display), al_get_display_height(q7f_display)));
+  SyntheticRun run{.length = 30};
+  ASSERT_TRUE(avc_record_sound(folder_.path().c_str(), start_run, run_tick, 60, &run)) << avc_capture_error();
+  EXPECT_EQ(run.starts, 1);
+  int rate = static_cast<int>(al_get_mixer_frequency(al_get_default_mixer()));
+  EXPECT_EQ(std::atoi(q7f_test::read_file(folder_.file(AVC_AUDIO_RATE_FILE)).c_str()), rate);
+  size_t bytes = q7f_test::read_file(folder_.file(AVC_AUDIO_FILE)).size();
+  EXPECT_GT(bytes, static_cast<size_t>(rate) * 4 / 4) << "about half a second of stereo 16-bit sound";
+  EXPECT_TRUE(temp_folder_is_empty()) << "the copy makes no folder of its own";
+}
+
+TEST_F(SoundCopy, RefusesAWindowOfAnotherSizeAndStopsWhenTheCaptureGoes) {
+  int width = al_get_display_width(q7f_display), height = al_get_display_height(q7f_display);
+  struct Case {
+    const char *name;
+    int width, height;
+    bool capture_goes;
+    const char *error;
+  };
+  const Case cases[] = {
+      {"another width", width + 1, height, false, "size"},
+      {"another height", width, height - 1, false, "size"},
+      {"the capture goes at tick 3", width, height, true, "the capture was stopped."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(size_noted(c.width, c.height));
+    SyntheticRun run{.length = 120, .hang_up = c.capture_goes ? std::exchange(capture_end_, -1) : -1};
+    EXPECT_FALSE(avc_record_sound(folder_.path().c_str(), start_run, run_tick, 60, &run));
+    EXPECT_NE(std::string(avc_capture_error()).find(c.error), std::string::npos) << avc_capture_error();
+    EXPECT_FALSE(fs::exists(folder_.file(AVC_AUDIO_RATE_FILE)));
+    EXPECT_LT(run.ticks, 10);
+  }
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ VideoInfo probe_video(const std::string &path) {
   TempDir dir;
   std::string report = dir.file("probe.txt");
   if (run_program({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
-                   "stream=codec_type,codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames,channels,duration",
+                   "stream=codec_type,codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames,channels,sample_rate,duration",
                    "-of", "compact=p=0", path},
                   report) != 0) {
     return info;
@@ -55,6 +55,7 @@ VideoInfo probe_video(const std::string &path) {
     } else if (type == "audio") {
       info.audio_codec = field(line, "codec_name");
       info.channels = number(field(line, "channels"));
+      info.audio_rate = number(field(line, "sample_rate"));
       info.audio_duration = std::atof(field(line, "duration").c_str());
     }
   }

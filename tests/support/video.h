@@ -16,7 +16,7 @@ struct VideoInfo {
   int width = 0, height = 0, frames = 0;
   double duration = 0;
   std::string audio_codec;
-  int channels = 0;
+  int channels = 0, audio_rate = 0;
   double audio_duration = 0;
 };
 VideoInfo probe_video(const std::string &path);
