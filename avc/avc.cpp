@@ -595,6 +595,7 @@ bool avc_start_capture(ALLEGRO_DISPLAY *display, const char *output, AVC_START_P
   double frames_done = al_get_time();
   avc_last_timings.frame_pass = frames_done - start;
   bool sound_done = beside.started() && finish_sound_beside(display, fps, beside.process());
+  avc_last_timings.sound_beside = sound_done;
   if (stop_requested) return fail(STOPPED);
   if (!sound_done && capture_mixer()) {
     if (!start_proc(data)) return fail("the run could not start again for its sound.");

@@ -42,6 +42,9 @@ extern int avc_audio_frequency;
 struct AVC_TIMINGS {
   double frame_pass, audio_pass, encoding;
   double frame_cpu, encoder_cpu;
+  // The sound came from the copy beside the frame pass; the audio pass's
+  // seconds are then those waited for it after the frames.
+  bool sound_beside;
 };
 extern AVC_TIMINGS avc_last_timings;
 // The raw audio file while the audio pass runs; the mixer thread writes it.

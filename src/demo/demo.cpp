@@ -294,10 +294,11 @@ bool capture(APP_INSTANCE *app, const char *file_name, const char *output_name, 
   const AVC_TIMINGS &took = avc_last_timings;
   double frames = std::max(avc_frame_counter, 1);
   std::printf(
-      "Capture of %d frames took %.1f s: frames %.1f s (%.0f frames/s), sound %.1f s, encoding %.1f s; "
+      "Capture of %d frames took %.1f s: frames %.1f s (%.0f frames/s), sound %.1f s%s, encoding %.1f s; "
       "CPU a frame: game %.1f ms, encoder %.1f ms\n",
       avc_frame_counter, took.frame_pass + took.audio_pass + took.encoding, took.frame_pass,
-      took.frame_pass > 0 ? avc_frame_counter / took.frame_pass : 0.0, took.audio_pass, took.encoding,
+      took.frame_pass > 0 ? avc_frame_counter / took.frame_pass : 0.0, took.audio_pass,
+      took.sound_beside ? " more (recorded beside the frames)" : "", took.encoding,
       1000 * took.frame_cpu / frames, 1000 * took.encoder_cpu / frames);
   std::fflush(stdout);
   return true;

@@ -148,6 +148,19 @@ bool has_capture_leftovers(const std::string &folder) {
   return false;
 }
 
+// True while a copy of the program records the sound of a capture whose
+// folder is in this temporary folder.
+bool sound_copy_running(const std::string &folder) {
+  for (const auto &entry : fs::directory_iterator("/proc")) {
+    std::string arguments = read_file((entry.path() / "cmdline").string());
+    if (arguments.find("--capture_sound_into") != std::string::npos &&
+        arguments.find(folder + "/avc_") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The ticks of a demo file with a header that ends with its end marker; -1
 // for anything else.
 int count_demo_ticks(const std::string &bytes) {
@@ -302,6 +315,7 @@ TEST_F(ProgramDemo, ARecordedGameReplaysByItselfAndCapturesToAVideoOfTheSameFram
   }
   std::string video = (videos / "myvideo.mp4").string();
   EXPECT_NE(read_file(output).find("Video saved as " + video), std::string::npos) << read_file(output);
+  EXPECT_NE(read_file(output).find("recorded beside the frames"), std::string::npos) << read_file(output);
   EXPECT_FALSE(has_capture_leftovers(temp_.path()));
   EXPECT_EQ(read_file(user_data_file()), USER_DATA);
   VideoInfo info = probe_video(video);
@@ -476,8 +490,8 @@ TEST_F(ProgramDemo, AFileThatIsNoDemoEndsWithALineAndAFailure) {
 }
 
 // Stopping a capture: Escape in its window or SIGTERM ends it soon with a
-// non-zero status and one line saying so, and leaves neither a temporary
-// file nor a video, whole or partial.
+// non-zero status and one line saying so, and leaves no temporary file, no
+// video, whole or partial, and no copy recording the sound.
 TEST_F(ProgramDemo, AStoppedCaptureEndsAtOnceAndLeavesNothingBehind) {
   struct Case {
     const char *name;
@@ -512,6 +526,7 @@ TEST_F(ProgramDemo, AStoppedCaptureEndsAtOnceAndLeavesNothingBehind) {
         << read_file(output);
     EXPECT_TRUE(fs::is_empty(videos.path()));
     EXPECT_TRUE(fs::is_empty(temp_.path()));
+    EXPECT_FALSE(sound_copy_running(temp_.path())) << "the copy recording the sound ended with the capture";
   }
 }
 

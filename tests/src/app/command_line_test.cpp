@@ -78,6 +78,7 @@ TEST(CommandLine, HelpAndVersionAnswerAndStopTheGame) {
   for (const char *name : {"--mobile", "--play_demo", "--capture_demo", "--help", "--version"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
+  EXPECT_EQ(help.find("--capture_sound_into"), std::string::npos) << "only a capture gives it";
 }
 
 TEST(CommandLine, KnownSwitchesAndOtherArgumentsStartTheGameQuietly) {
@@ -88,6 +89,7 @@ TEST(CommandLine, KnownSwitchesAndOtherArgumentsStartTheGameQuietly) {
       // A demo file's name is never taken for a switch, not even "--help".
       {"--play_demo", "--help"},
       {"--capture_demo", "--odd-name.dem"},
+      {"--capture_demo", "run.dem", "--capture_sound_into", "/tmp/avc_x"},
       {"--record_demo"},
       {"stray", "-x", "--"},
   };
