@@ -587,8 +587,8 @@ bool avc_start_capture(ALLEGRO_DISPLAY *display, const char *output, AVC_START_P
   avc_last_timings = {};
   double start = al_get_time();
   if (!start_proc(data)) return fail("the run could not start.");
-  // Stopped before the folder is removed, since it writes there.
-  // A copy that cannot start or fails leaves the sound to be recorded here.
+  // The copy writes into the folder, so it is stopped before the folder is
+  // removed; one that cannot start or fails leaves the sound to this pass.
   SoundBeside beside;
   if (!avc_sound_process.empty() && capture_mixer() && write_display_size(display)) beside.start(temp_folder);
   if (!avc_capture_video(display, logic_proc, render_proc, fps, data)) return false;
