@@ -120,7 +120,8 @@ void avc_hide_window(ALLEGRO_DISPLAY *display) {
   // A connection of its own: the library keeps its own to itself.
   Display *server = window ? XOpenDisplay(nullptr) : nullptr;
   if (!server) return;
-  XUnmapWindow(server, window);
+  // Withdrawn, not just unmapped, so that a window manager forgets it too.
+  XWithdrawWindow(server, window, DefaultScreen(server));
   XCloseDisplay(server);
 }
 

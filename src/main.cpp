@@ -8,6 +8,7 @@
 #include "q7f/loop.h"
 #include "q7f/q7f.h"
 #include "src/app/command_line.h"
+#include "src/demo/demo.h"
 #include "src/main.h"
 
 int main(int argc, char **argv) {
@@ -18,6 +19,7 @@ int main(int argc, char **argv) {
     q7f_debug_message("Could not allocation memory for applicartion instance.\n");
     return 1;
   }
+  mrb_capture_sound_program = mrb_own_program_file();
   bool started = app_initialize(app.get(), argc, argv);
   if (started) q7f_run();
   // A demo that stopped at a damaged record did not play to its end.

@@ -63,6 +63,7 @@ enum class DemoMode { NONE, RECORD, PLAY, CAPTURE };
 
 bool mrb_show_touch_hand = false;
 bool mrb_capture_failed = false;
+std::string mrb_capture_sound_program;
 
 namespace {
 
@@ -229,21 +230,13 @@ std::string reserve_video(const char *output_name, std::string *reason) {
   return video;
 }
 
-// This program's own file, for starting a copy of it; empty when unknown.
-std::string own_program() {
-  std::error_code error;
-  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : program.string();
-}
-
 // How a capture starts the copy of the program that records the sound while
 // the frames render: the same layout and demo, so that it plays the same
 // run; the capture adds its folder. Empty, so that the sound is recorded
-// after the frames, when this program's file cannot be found.
+// after the frames, when no program is set for it.
 std::vector<std::string> sound_copy_arguments(const char *file_name, bool tall) {
-  std::string program = own_program();
-  if (program.empty()) return {};
-  std::vector<std::string> arguments = {program};
+  if (mrb_capture_sound_program.empty()) return {};
+  std::vector<std::string> arguments = {mrb_capture_sound_program};
   if (tall) arguments.push_back(TALL_SWITCH);
   for (const char *word : {CAPTURE_SWITCH, file_name, SOUND_COPY_SWITCH}) arguments.push_back(word);
   return arguments;
@@ -608,6 +601,12 @@ void stop_failed_recording(APP_INSTANCE *app) {
 }  // namespace
 
 // ---------------------------------------------------------------- public functions
+
+std::string mrb_own_program_file() {
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : program.string();
+}
 
 bool app_process_arguments(APP_INSTANCE *app, int argc, char **argv) {
   DemoMode mode = DemoMode::NONE;

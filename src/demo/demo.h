@@ -16,6 +16,7 @@
 #include <allegro5/allegro.h>
 
 #include <cstdint>
+#include <string>
 
 #include "src/demo/demo_file.h"
 
@@ -25,9 +26,18 @@ struct APP_INSTANCE;
 extern bool mrb_show_touch_hand;
 // Set once a capture has failed and printed why.
 extern bool mrb_capture_failed;
+// The game's own program file, which a capture starts again, hidden, to
+// record the sound while the frames render; the entry point sets it, so
+// that nothing else (a test of this module) is ever started in its place.
+// Empty: a capture records the sound itself, after the frames.
+extern std::string mrb_capture_sound_program;
+
+// This program's own file as the system knows it; empty when unknown.
+std::string mrb_own_program_file();
 
 // Reads "--record_demo", "--play_demo", "--capture_demo" (each followed by a
-// file) and "--reset-steam-stats". False, with a line saying why, on a
+// file), "--capture_output", "--frame_log", "--reset-steam-stats", and the
+// "--capture_sound_into" a capture gives the copy that records its sound. False, with a line saying why, on a
 // missing file name, a second demo switch, a file that cannot be opened,
 // hand images that do not load or a capture that fails.
 bool app_process_arguments(APP_INSTANCE *app, int argc, char **argv);
