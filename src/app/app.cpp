@@ -192,6 +192,7 @@ bool app_initialize(APP_INSTANCE *app, int argc, char **argv) {
   if (!q7f_initialize("Marblo", MRB_VIRTUAL_WIDTH, height, TICKS_PER_SECOND, app_logic, app_render, GAME_FLAGS, app)) {
     return fail("Error initializing Q7F");
   }
+  mrb_hide_sound_copy(argc, argv);
   mrb_set_window_icon();
   _mrb_show_load_screen(nullptr, MRB_COLOR_SKY, nullptr);
   q7f_debug_mark("load screen");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "avc/avc.h"
+#include "avc/sound_process.h"
 #include "avc/video_folder.h"
 #include "q7f/core/debug.h"
 #include "q7f/input/keyboard.h"
@@ -606,6 +607,12 @@ std::string mrb_own_program_file() {
   std::error_code error;
   std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::string() : program.string();
+}
+
+void mrb_hide_sound_copy(int argc, char **argv) {
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], SOUND_COPY_SWITCH) == 0) avc_hide_window(q7f_display);
+  }
 }
 
 bool app_process_arguments(APP_INSTANCE *app, int argc, char **argv) {

@@ -34,6 +34,10 @@ extern std::string mrb_capture_sound_program;
 
 // This program's own file as the system knows it; empty when unknown.
 std::string mrb_own_program_file();
+// In the copy a capture starts to record its sound ("--capture_sound_into"
+// given): takes its window off the screen as soon as it exists, where it
+// would cover the capture's own.
+void mrb_hide_sound_copy(int argc, char **argv);
 
 // Reads "--record_demo", "--play_demo", "--capture_demo" (each followed by a
 // file), "--capture_output", "--frame_log", "--reset-steam-stats", and the
