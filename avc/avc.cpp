@@ -18,6 +18,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,9 @@ constexpr const char *STOPPED = "the capture was stopped.";
 // How often the capture looks at the copy recording the sound once the
 // frames are done.
 constexpr double SOUND_WAIT_INTERVAL = 0.05;
+// A copy whose sound has not grown for this long once the frames are done
+// is taken for stuck (a sound device that never plays, say) and stopped.
+constexpr double SOUND_STALL_SECONDS = 10.0;
 // The stereo 16-bit bytes of one sample frame of the raw sound.
 constexpr int SOUND_FRAME_BYTES = 4;
 
@@ -388,17 +392,31 @@ bool write_sound_rate(int rate) {
 
 // Waits for the copy recording the sound to finish, with its progress read
 // from the size of its file; true once its sound is whole. False when it
-// failed, with the reason logged, or when the capture was stopped.
+// failed or got stuck, with the reason logged, or when the capture was
+// stopped.
 bool finish_sound_beside(ALLEGRO_DISPLAY *display, int fps, AVC_SOUND_PROCESS *process) {
   ALLEGRO_MIXER *mixer = capture_mixer();
   double rate = mixer ? al_get_mixer_frequency(mixer) : 0;
   std::string sound = temp_folder + "/" + AVC_AUDIO_FILE;
   StopKeys keys(display);
+  bool stuck = false;
   {
     ProgressShown shown(display, AVC_PASS::SOUND, fps);
+    std::uintmax_t last_bytes = 0;
+    double last_growth = al_get_time();
     while (!avc_sound_process_ended(process) && !keys.stopped()) {
       std::error_code error;
-      auto bytes = std::filesystem::file_size(sound, error);
+      std::uintmax_t bytes = std::filesystem::file_size(sound, error);
+      double now = al_get_time();
+      if (!error && bytes != last_bytes) {
+        last_bytes = bytes;
+        last_growth = now;
+      }
+      if (now - last_growth > SOUND_STALL_SECONDS) {
+        avc_stop_sound_process(process);
+        stuck = true;
+        break;
+      }
       if (!error && rate > 0) {
         shown.update(static_cast<int>(static_cast<double>(bytes) / SOUND_FRAME_BYTES / rate * fps), last_frame.get());
       }
@@ -406,7 +424,9 @@ bool finish_sound_beside(ALLEGRO_DISPLAY *display, int fps, AVC_SOUND_PROCESS *p
     }
   }
   if (stop_requested) return false;
-  std::string failure = process->status != 0 ? avc_sound_process_failure(*process, temp_folder) : "";
+  std::string failure = stuck                  ? "its sound stopped growing."
+                        : process->status != 0 ? avc_sound_process_failure(*process, temp_folder)
+                                               : "";
   avc_audio_frequency = failure.empty() ? read_sound_rate() : 0;
   if (avc_audio_frequency > 0) return true;
   q7f_debug_message("The sound could not be recorded beside the frames: %s\n",

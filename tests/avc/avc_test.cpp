@@ -392,6 +392,11 @@ TEST_F(Capture, ACopyThatFailsLeavesTheSoundToTheCaptureItself) {
       {"it is killed", "kill -9 $$"},
       {"it ends without saying its rate", "head -c 1000 /dev/zero > \"$1/avc_audio.raw\""},
       {"it leaves a rate that is no number", "head -c 1000 /dev/zero > \"$1/avc_audio.raw\"; echo fast > \"$1/avc_audio.rate\""},
+      // Its sound stops growing: it is stopped ten seconds after the frames,
+      // long before it would give its rate.
+      {"it gets stuck",
+       "trap 'kill $!; exit 1' TERM\nhead -c 1000 /dev/zero > \"$1/avc_audio.raw\"\nsleep 60 & wait\n"
+       "echo 44100 > \"$1/avc_audio.rate\""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
