@@ -635,9 +635,7 @@ bool avc_record_sound(const char *folder, AVC_START_PROC start_proc, AVC_LOGIC_P
   if (!folder || !*folder || !start_proc || !logic_proc || fps <= 0) return fail("the capture was set up wrongly.");
   SignalGuard signals;
   BorrowedFolder borrowed(folder);
-  ALLEGRO_DISPLAY *display = al_get_current_display();
-  avc_hide_window(display);
-  if (!display_size_matches(display)) return fail("its window does not have the size of the capture's.");
+  if (!display_size_matches(al_get_current_display())) return fail("its window does not have the size of the capture's.");
   if (!start_proc(data)) return fail("the run could not start for its sound.");
   if (!avc_capture_audio(logic_proc, fps, data)) return false;
   return write_sound_rate(avc_audio_frequency) || fail("could not write the capture's sound rate.");

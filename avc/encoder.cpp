@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -19,8 +18,7 @@
 #include <cstdlib>
 
 #include "avc/avc.h"
-
-extern char **environ;
+#include "avc/spawn.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -49,29 +47,6 @@ bool is_executable_file(const std::string &path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
 }
-
-std::vector<char *> argument_pointers(std::vector<std::string> *arguments) {
-  std::vector<char *> argv;
-  for (std::string &argument : *arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  return argv;
-}
-
-// The file actions and attributes of a spawn, released however it ends.
-struct SpawnSetup {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  SpawnSetup(const SpawnSetup &) = delete;
-  SpawnSetup &operator=(const SpawnSetup &) = delete;
-};
 
 }  // namespace
 
@@ -150,29 +125,17 @@ std::vector<std::string> avc_join_arguments(const std::string &video, const std:
 
 bool avc_spawn_encoder(const std::vector<std::string> &arguments, bool piped, AVC_ENCODER_PROCESS *process) {
   *process = {};
-  std::vector<std::string> words = arguments;
-  std::vector<char *> argv = argument_pointers(&words);
+  if (arguments.empty()) return avc_fail("the encoder was set up wrongly.");
   int pipe_ends[2] = {-1, -1};
   if (piped && pipe2(pipe_ends, O_CLOEXEC) != 0) return avc_fail("could not make a pipe to the encoder.");
-  SpawnSetup setup;
-  // The encoder gets the default signal handling the capture changed.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int signal : {SIGPIPE, SIGTERM, SIGINT}) sigaddset(&defaults, signal);
-  posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF);
-  if (piped) {
-    // A frame is megabytes: a larger pipe takes one in fewer rounds of
-    // writing and waking the encoder. The default size works too.
-    fcntl(pipe_ends[1], F_SETPIPE_SZ, PIPE_BYTES);
-    posix_spawn_file_actions_adddup2(&setup.actions, pipe_ends[0], STDIN_FILENO);
-  }
-  pid_t pid = 0;
-  int error = posix_spawnp(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
+  // A frame is megabytes: a larger pipe takes one in fewer rounds of
+  // writing and waking the encoder. The default size works too.
+  if (piped) fcntl(pipe_ends[1], F_SETPIPE_SZ, PIPE_BYTES);
+  pid_t pid = avc_spawn(arguments, {.input = pipe_ends[0]});
   if (piped) close(pipe_ends[0]);
-  if (error != 0) {
+  if (pid < 0) {
     if (piped) close(pipe_ends[1]);
-    return avc_fail(std::string("could not start ") + argv[0] + ".");
+    return avc_fail("could not start " + arguments.front() + ".");
   }
   process->pid = pid;
   process->input = piped ? pipe_ends[1] : -1;
@@ -233,9 +196,7 @@ int avc_wait_encoder(AVC_ENCODER_PROCESS *process) {
     }
   }
   process->pid = -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  return avc_exit_status(status);
 }
 
 bool avc_encode_video(const char *output, const std::string &capture_folder, int frequency, int frames, int fps) {

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,18 +16,11 @@
 #include <fstream>
 
 #include "avc/avc.h"
-
-extern char **environ;
+#include "avc/spawn.h"
 
 // ---------------------------------------------------------------- internal functions
 
 namespace {
-
-int exit_status(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
 
 // The last line of the file that holds more than white space.
 std::string last_line(const std::string &path) {
@@ -50,33 +42,14 @@ bool avc_spawn_sound_process(const std::vector<std::string> &arguments, const st
   if (arguments.empty()) return avc_fail("the sound pass was set up wrongly.");
   std::vector<std::string> words = arguments;
   words.push_back(folder);
-  std::vector<char *> argv;
-  for (std::string &word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
   int pipe_ends[2] = {-1, -1};
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) return avc_fail("could not make a pipe to the sound pass.");
   std::string log = folder + "/" + AVC_SOUND_LOG_FILE;
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  // The copy gets the default signal handling the capture changed.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int signal : {SIGPIPE, SIGTERM, SIGINT}) sigaddset(&defaults, signal);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  pid_t pid = avc_spawn(words, {.input = pipe_ends[0], .output = "/dev/null", .errors = log.c_str()});
   close(pipe_ends[0]);
-  if (error != 0) {
+  if (pid < 0) {
     close(pipe_ends[1]);
-    return avc_fail(std::string("could not start ") + argv[0] + " for the sound.");
+    return avc_fail("could not start " + words.front() + " for the sound.");
   }
   process->pid = pid;
   process->held_input = pipe_ends[1];
@@ -88,7 +61,7 @@ bool avc_sound_process_ended(AVC_SOUND_PROCESS *process) {
   int status = 0;
   pid_t ended = waitpid(process->pid, &status, WNOHANG);
   if (ended == 0 || (ended < 0 && errno == EINTR)) return false;
-  process->status = ended == process->pid ? exit_status(status) : -1;
+  process->status = ended == process->pid ? avc_exit_status(status) : -1;
   process->pid = -1;
   return true;
 }
@@ -100,7 +73,7 @@ void avc_stop_sound_process(AVC_SOUND_PROCESS *process) {
     pid_t ended;
     while ((ended = waitpid(process->pid, &status, 0)) < 0 && errno == EINTR) {
     }
-    process->status = ended == process->pid ? exit_status(status) : -1;
+    process->status = ended == process->pid ? avc_exit_status(status) : -1;
     process->pid = -1;
   }
   if (process->held_input >= 0) close(process->held_input);
