@@ -17,10 +17,18 @@
 
 #include "avc/avc.h"
 #include "avc/spawn.h"
+#include "q7f/core/debug.h"
 
 // ---------------------------------------------------------------- internal functions
 
 namespace {
+
+// The copy did not start: the capture records the sound itself, so this is
+// logged, not kept as the capture's failure.
+bool not_started(const std::string &reason) {
+  q7f_debug_message("The sound could not be recorded beside the frames: %s\n", reason.c_str());
+  return false;
+}
 
 // The last line of the file that holds more than white space.
 std::string last_line(const std::string &path) {
@@ -39,17 +47,17 @@ std::string last_line(const std::string &path) {
 bool avc_spawn_sound_process(const std::vector<std::string> &arguments, const std::string &folder,
                              AVC_SOUND_PROCESS *process) {
   *process = {};
-  if (arguments.empty()) return avc_fail("the sound pass was set up wrongly.");
+  if (arguments.empty()) return not_started("the sound pass was set up wrongly.");
   std::vector<std::string> words = arguments;
   words.push_back(folder);
   int pipe_ends[2] = {-1, -1};
-  if (pipe2(pipe_ends, O_CLOEXEC) != 0) return avc_fail("could not make a pipe to the sound pass.");
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) return not_started("could not make a pipe to the sound pass.");
   std::string log = folder + "/" + AVC_SOUND_LOG_FILE;
   pid_t pid = avc_spawn(words, {.input = pipe_ends[0], .output = "/dev/null", .errors = log.c_str()});
   close(pipe_ends[0]);
   if (pid < 0) {
     close(pipe_ends[1]);
-    return avc_fail("could not start " + words.front() + " for the sound.");
+    return not_started("could not start " + words.front() + " for the sound.");
   }
   process->pid = pid;
   process->held_input = pipe_ends[1];

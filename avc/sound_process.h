@@ -20,7 +20,7 @@ struct AVC_SOUND_PROCESS {
 
 // Starts the program with the arguments and the folder added last, its
 // errors written to the log file in that folder. False, with the reason
-// kept, when it cannot start.
+// logged, when it cannot start.
 bool avc_spawn_sound_process(const std::vector<std::string> &arguments, const std::string &folder,
                              AVC_SOUND_PROCESS *process);
 // True once it has ended, its status kept; never waits.

@@ -385,25 +385,33 @@ TEST_F(Capture, ACopyThatFailsLeavesTheSoundToTheCaptureItself) {
   struct Case {
     const char *name;
     const char *lines;  // null: a program that does not exist
+    const char *logged;  // why the capture's log says it fell back
   };
   const Case cases[] = {
-      {"it cannot start", nullptr},
-      {"it ends with a failure", "echo 'no sound device' >&2; exit 3"},
-      {"it is killed", "kill -9 $$"},
-      {"it ends without saying its rate", "head -c 1000 /dev/zero > \"$1/avc_audio.raw\""},
-      {"it leaves a rate that is no number", "head -c 1000 /dev/zero > \"$1/avc_audio.raw\"; echo fast > \"$1/avc_audio.rate\""},
+      {"it cannot start", nullptr, "could not start"},
+      {"it ends with a failure", "echo 'no sound device' >&2; echo >&2; exit 3",
+       "the sound pass ended with status 3 (no sound device)"},
+      {"it is killed", "kill -9 $$", "the sound pass was stopped by signal 9."},
+      {"it ends without saying its rate", "head -c 1000 /dev/zero > \"$1/avc_audio.raw\"", "left no sound"},
+      {"it leaves a rate that is no number",
+       "head -c 1000 /dev/zero > \"$1/avc_audio.raw\"; echo fast > \"$1/avc_audio.rate\"", "left no sound"},
       // Its sound stops growing: it is stopped ten seconds after the frames,
       // long before it would give its rate.
       {"it gets stuck",
        "trap 'kill $!; exit 1' TERM\nhead -c 1000 /dev/zero > \"$1/avc_audio.raw\"\nsleep 60 & wait\n"
-       "echo 44100 > \"$1/avc_audio.rate\""},
+       "echo 44100 > \"$1/avc_audio.rate\"",
+       "its sound stopped growing"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     avc_sound_process = c.lines ? fake_copy(fakes_, c.lines) : std::vector<std::string>{fakes_.file("missing")};
     SyntheticRun run{.length = 30};
     std::string output = out_.file(std::string(c.name) + ".mp4");
+    testing::internal::CaptureStdout();
     EXPECT_TRUE(capture(&run, output)) << avc_capture_error();
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_STREQ(avc_capture_error(), "") << "a capture that succeeds has no failure to report";
     EXPECT_EQ(run.starts, 2) << "the run played again for its sound";
     EXPECT_EQ(q7f_test::probe_video(output).audio_rate,
               static_cast<int>(al_get_mixer_frequency(al_get_default_mixer())));
